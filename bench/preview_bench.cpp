@@ -1,0 +1,105 @@
+// Opening the issue preview with 100,000 ads.
+//
+//   cmake --build build --target preview_bench && build/bench/preview_bench [runs]
+//
+// Lays down a working folder (100,000 ads of about 60 Cyrillic characters in
+// 50 rubrics, the .docx template of the engine's tests), starts the editor's
+// windows on it (offscreen unless QT_QPA_PLATFORM says otherwise) and times
+// "Выпуск" > "Предпросмотр…" from the click until the window is shown with
+// every rubric and ad in it and the events that showing it posted are handled.
+
+#include "files/Cp1251.h"
+#include "ui/IssuePreviewWindow.h"
+#include "ui/MessageBox.h"
+#include "ui/Unit1.h"
+#include "ui/Windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kAds = 100000;
+constexpr int kRubrics = 50;
+
+QByteArray cp1251(const QString &text)
+{
+    return Cp1251::encode(text).value_or(QByteArray());
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetUpApplication(app);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+
+    QTemporaryDir dir;
+    QByteArray list;
+    for (int i = 0; i < kRubrics; ++i)
+        list += (i ? "\r\n" : "") + cp1251(u"Рубрика "_s) + QByteArray::number(i + 1);
+    const QByteArray text = cp1251(u"Сдам 1-комн. квартиру в центре, мебель, техника. Тел. 2-14-"_s);
+    QByteArray ads;
+    for (int i = 0; i < kAds; ++i)
+        ads += QByteArray::number(1 + i % 5) + '|' + text + QByteArray::number(i % 100) + '|' +
+               cp1251(u"Рубрика "_s) + QByteArray::number(1 + (i * 7919LL) % kRubrics) + "|\r\n";
+    if (!dir.isValid() || !writeFile(dir.filePath(u"Рубрики.txt"_s), list) ||
+        !writeFile(dir.filePath(u"x.txt"_s), ads) ||
+        !QFile::copy(QStringLiteral(VERMATA_SOURCE_DIR "/tests/fixtures/word/template.docx"),
+                     dir.filePath(u"Шаблон.doc"_s)) ||
+        !QDir::setCurrent(dir.path())) {
+        std::fprintf(stderr, "cannot prepare the working folder\n");
+        return 1;
+    }
+
+    QStringList messages;
+    MessageBox::captureForTests(&messages);
+    CreateWindows();
+    Form1->show();
+    while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        Form1->PreviewIssueAction->trigger();
+        QCoreApplication::processEvents();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        IssuePreviewWindow *preview = Form1->findChild<IssuePreviewWindow *>();
+        const int shown = preview->Sections->model()->rowCount() - kRubrics;
+        if (shown != kAds || !messages.isEmpty()) {
+            std::fprintf(stderr, "the preview shows %d ads\n", shown);
+            return 1;
+        }
+        preview->hide();
+        QCoreApplication::processEvents();
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%d ads, %d runs; ms from the menu command until the preview is shown\n", kAds, runs);
+    std::printf("median %.0f  min %.0f  max %.0f\n", times[times.size() / 2], times.front(), times.back());
+    DestroyWindows();
+    MessageBox::captureForTests(nullptr);
+    return 0;
+}
