@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the editor need, and
 # with --tests also those the tests and benchmarks use. Does nothing when they
-# are all present. Runs apt-get as root, or through sudo.
+# are all present; --fuzz instead adds the compiler and runtime of the fuzz
+# build. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 packages=(
@@ -23,6 +24,10 @@ if [ "${1:-}" = "--tests" ]; then
     # checks the Debian package
     lintian
   )
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+  # libFuzzer and the sanitizers' runtime
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()
