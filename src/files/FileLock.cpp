@@ -91,6 +91,8 @@ FileLock::State FileLock::take(const QString &path)
 {
     release();
     m_holder = {};
+    if (path.isEmpty())
+        return m_state = State::None;
     m_lockPath = lockPathFor(path);
     const QByteArray native = QFile::encodeName(m_lockPath);
     // A lock file that an instance releasing its lock removes between our
