@@ -120,6 +120,13 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return command.isEmpty() ? UsageError : Success;
     }
 
+    // Only a build writes; it waits for no other instance and overwrites none.
+    if (command == u"--build"_s) {
+        if (Status locked = workspace.lockAds(); !locked) {
+            err << messageForDisplay(workspace.writable().message()) << Qt::endl;
+            return Failed;
+        }
+    }
     if (Status loaded = workspace.loadAds(); !loaded) {
         err << u"Файл объявлений «%1»: %2"_s.arg(workspace.adsPath, messageForDisplay(loaded.message()))
             << Qt::endl;

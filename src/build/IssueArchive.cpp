@@ -1,8 +1,10 @@
 #include "build/IssueArchive.h"
 
+#include "build/Expiry.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"
+#include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
 
 #include <QDir>
@@ -27,6 +29,13 @@ namespace {
 const QString kManifest = u"manifest.json"_s;
 const QString kAds = u"Объявления.txt"_s;
 const QString kRubrics = u"Рубрики.txt"_s;
+const QString kPendingPrefix = u".запись-"_s; // and mkdtemp's six random characters
+
+bool isPendingName(const QString &name)
+{
+    return name.startsWith(kPendingPrefix) &&
+           AtomicFile::isRandomNamePart(QStringView(name).mid(kPendingPrefix.size()));
+}
 
 QJsonObject toJson(const Record &record)
 {
@@ -104,7 +113,7 @@ Result<QString> write(const QString &adsPath, const Record &record, const Conten
         return mkdirFailure(archive);
 
     // A hidden folder of our own, filled and then renamed into place.
-    QByteArray pending = QFile::encodeName(archive + u"/.запись-"_s) + "XXXXXX";
+    QByteArray pending = QFile::encodeName(archive + u'/' + kPendingPrefix) + "XXXXXX";
     if (!::mkdtemp(pending.data()))
         return mkdirFailure(archive);
     const QString pendingPath = QFile::decodeName(pending);
@@ -181,6 +190,38 @@ Status markTakenBack(const Record &record, const QDateTime &when)
     Record marked = record;
     marked.takenBackAt = when;
     return AtomicFile::write(QDir(record.folder).filePath(kManifest), QJsonDocument(toJson(marked)).toJson());
+}
+
+bool chargeMissing(const Record &record, const QString &adsPath)
+{
+    // Sizes first: a charged list is nearly always shorter, and a million ads
+    // are not read twice at every start.
+    const QString before = QDir(record.folder).filePath(kAds);
+    if (QFileInfo(before).size() != QFileInfo(adsPath).size())
+        return false;
+    const Result<QByteArray> recorded = TextFile::readBytes(before);
+    const Result<QByteArray> current = TextFile::readBytes(adsPath);
+    if (!recorded || !current || recorded.value() != current.value())
+        return false;
+    const AdList list = AdList::fromFileBytes(recorded.value());
+    AdList charged = list;
+    Expiry::expire(charged);
+    return charged.toFileBytes() != list.toFileBytes();
+}
+
+int removeUnfinished(const QString &adsPath)
+{
+    const QDir archive(folderFor(adsPath));
+    int removed = 0;
+    const QFileInfoList entries =
+        archive.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (isPendingName(entry.fileName()))
+            removed += QDir(entry.filePath()).removeRecursively() ? 1 : 0;
+        else
+            removed += StaleTemporaries::remove(entry.filePath(), {kManifest});
+    }
+    return removed;
 }
 
 QString documentFormat(const QString &path)

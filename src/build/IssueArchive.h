@@ -62,6 +62,19 @@ Result<QByteArray> adsBeforeExpiry(const Record &record);
 // atomically).
 Status markTakenBack(const Record &record, const QDateTime &when);
 
+// Whether the ads file at adsPath still holds, byte for byte, the list the
+// record's issue was to be charged to, and charging it would have changed
+// that list: the run that built the issue ended before the ads file was
+// rewritten (killed, or the rewrite failed and nothing was saved after), or
+// a take-back of it ended before its record was marked.
+bool chargeMissing(const Record &record, const QString &adsPath);
+
+// Removes what builds killed mid-way left in the archive beside adsPath:
+// hidden record folders never renamed into place, and the temporary files of
+// manifests being rewritten. Call it only while no other instance works on
+// the archive. Returns how many it removed.
+int removeUnfinished(const QString &adsPath);
+
 // The format of the document at path, by its content: "docx", "odt", "rtf",
 // or empty when unknown.
 QString documentFormat(const QString &path);

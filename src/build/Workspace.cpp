@@ -1,6 +1,7 @@
 #include "build/Workspace.h"
 
 #include "data/RubricListFile.h"
+#include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
 
 #include <QDateTime>
@@ -26,6 +27,80 @@ void Workspace::reset()
     m_ads.setHeadings({});
     m_adsFile = AdsFile();
     m_history.clear();
+    m_lock.release();
+}
+
+namespace {
+
+// Where a write to path lands: through a symbolic link, beside the file it names.
+QFileInfo writtenFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(info.absoluteFilePath()) : QFileInfo(canonical);
+}
+
+} // namespace
+
+Status Workspace::lockAds()
+{
+    m_adsFile = AdsFile();
+    switch (m_lock.take(adsPath)) {
+    case FileLock::State::Taken:
+        settleAfterKilledRuns();
+        return {};
+    case FileLock::State::None:
+        return {};
+    case FileLock::State::HeldElsewhere:
+        break;
+    }
+    return Status::failure(u"Файл объявлений «%1» уже открыт в другой копии программы (%2). Эта копия "
+                           u"будет только показывать объявления: изменения в ней не сохранятся. Чтобы "
+                           u"вносить изменения, закройте другую копию и запустите программу снова"_s.arg(
+                               adsPath, otherInstance()));
+}
+
+QString Workspace::otherInstance() const
+{
+    const FileLock::Holder &holder = m_lock.holder();
+    if (holder.pid == 0)
+        return u"компьютер и номер процесса неизвестны"_s;
+    QString text = u"компьютер «%1», процесс %2"_s.arg(holder.host).arg(holder.pid);
+    if (holder.since.isValid())
+        text += u", открыт %1"_s.arg(holder.since.toString(u"dd.MM.yyyy HH:mm"_s));
+    return text;
+}
+
+Status Workspace::writable() const
+{
+    if (m_lock.state() != FileLock::State::HeldElsewhere)
+        return {};
+    return Status::failure(
+        u"Файл объявлений «%1» открыт в другой копии программы (%2); эта копия только "
+        u"показывает объявления и ничего не записывает. Ничего не изменено"_s.arg(adsPath, otherInstance()));
+}
+
+// Run while this instance holds the ads file. Its temporary files and those of
+// its .bak are this instance's to remove; the rubric list and the archive may
+// be shared with instances working on other ads files in the folder, so they
+// are cleared only when none holds a lock there.
+void Workspace::settleAfterKilledRuns()
+{
+    const QFileInfo ads = writtenFile(adsPath);
+    StaleTemporaries::remove(ads.absolutePath(),
+                             {ads.fileName(), QFileInfo(AdsFile::backupPathFor(ads.filePath())).fileName()});
+    const QFileInfo rubrics = writtenFile(rubricsPath);
+    if (m_lock.othersHoldLocksIn(ads.absolutePath()) || m_lock.othersHoldLocksIn(rubrics.absolutePath()))
+        return;
+    StaleTemporaries::remove(rubrics.absolutePath(), {rubrics.fileName()});
+    IssueArchive::removeUnfinished(adsPath);
+
+    // An issue recorded but never charged took nothing off the ads: its record
+    // must not stand as one to take back (restoring its list would undo the
+    // issue before it instead, or nothing).
+    const Result<std::optional<IssueArchive::Record>> last = IssueArchive::lastStanding(adsPath);
+    if (last && last.value() && IssueArchive::chargeMissing(*last.value(), adsPath))
+        (void)IssueArchive::markTakenBack(*last.value(), QDateTime::currentDateTime());
 }
 
 Result<QStringList> Workspace::readRubricList() const
@@ -42,6 +117,8 @@ Status Workspace::checkNewRubric(const QString &name) const
 
 Status Workspace::addRubric(const QString &name)
 {
+    if (Status allowed = writable(); !allowed)
+        return allowed;
     if (Status acceptable = checkNewRubric(name); !acceptable)
         return acceptable;
     if (Status appended = RubricListFile::AppendRubric(rubricsPath, name); !appended)
@@ -72,6 +149,8 @@ Status Workspace::loadAds()
 
 Status Workspace::saveAds()
 {
+    if (Status allowed = writable(); !allowed)
+        return allowed;
     return m_adsFile.save(adsPath, m_ads.ads());
 }
 
@@ -92,6 +171,8 @@ void Workspace::writeAd(int index, const ComposedAd &ad)
 
 Status Workspace::addAd(const ComposedAd &ad)
 {
+    if (Status allowed = writable(); !allowed)
+        return allowed;
     if (Status storable = AdFields::checkStorable(ad); !storable)
         return storable;
     m_ads.appendAd();
@@ -102,6 +183,8 @@ Status Workspace::addAd(const ComposedAd &ad)
 
 Status Workspace::changeCurrentAd(const ComposedAd &ad)
 {
+    if (Status allowed = writable(); !allowed)
+        return allowed;
     const Result<int> index = currentAd();
     if (!index)
         return index.status();
@@ -116,6 +199,8 @@ Status Workspace::changeCurrentAd(const ComposedAd &ad)
 
 Status Workspace::removeCurrentAd()
 {
+    if (Status allowed = writable(); !allowed)
+        return allowed;
     const Result<int> index = currentAd();
     if (!index)
         return index.status();
@@ -137,6 +222,8 @@ Status Workspace::redo()
 
 Status Workspace::stepThroughHistory(bool back)
 {
+    if (Status allowed = writable(); !allowed)
+        return allowed;
     if (!(back ? m_history.nextUndo() : m_history.nextRedo()))
         return {};
     const int touched = back ? m_history.undo(m_ads) : m_history.redo(m_ads);
@@ -155,6 +242,9 @@ Status Workspace::stepThroughHistory(bool back)
 Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAssembler &engine, int cellRow)
 {
     BuildOutcome outcome;
+    outcome.document = writable();
+    if (!outcome.document)
+        return outcome;
     IssueBuild::Report report;
     outcome.document = IssueBuild::typeset(m_ads.ads(), files(target), engine, &report);
     if (!outcome.document)
@@ -243,6 +333,8 @@ Result<std::optional<Workspace::TakeBack>> Workspace::lastIssue() const
 
 Status Workspace::takeBack(const IssueArchive::Record &record)
 {
+    if (Status allowed = writable(); !allowed)
+        return allowed;
     const Result<QByteArray> before = IssueArchive::adsBeforeExpiry(record);
     if (!before)
         return before.status();

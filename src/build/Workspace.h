@@ -7,6 +7,7 @@
 #include "data/AdFields.h"
 #include "data/AdGridModel.h"
 #include "data/AdsFile.h"
+#include "files/FileLock.h"
 #include "files/Status.h"
 
 #include <QString>
@@ -41,6 +42,19 @@ public:
     // The row (1 is the first ad) that changing and deleting act on. It may
     // designate no ad after deletions or expiry.
     int currentRow = 1;
+
+    // Takes the lock on the ads file at adsPath (FileLock), letting go of the
+    // one on any file before, and forgets which ads files this run has seen:
+    // another instance may have written them meanwhile, so the first save over
+    // one keeps its .bak. With the lock taken, what killed runs left beside the
+    // ads file is cleared up (settleAfterKilledRuns). When another instance
+    // holds it, this workspace is read-only until the lock is taken again:
+    // every operation that would write refuses, changing nothing, and the
+    // failure returned names that instance.
+    Status lockAds();
+    // Success, or why this workspace may write nothing.
+    Status writable() const;
+    const FileLock &adsLock() const { return m_lock; }
 
     AdGridModel &ads() { return m_ads; }
     const AdGridModel &ads() const { return m_ads; }
@@ -126,8 +140,11 @@ private:
     void writeAd(int index, const ComposedAd &ad);
     IssueBuild::Files files(const QString &target) const;
     Status stepThroughHistory(bool back);
+    void settleAfterKilledRuns();
+    QString otherInstance() const;
 
     AdGridModel m_ads;
     AdsFile m_adsFile;
     EditHistory m_history;
+    FileLock m_lock;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -176,6 +177,22 @@ ChunkSource once(QByteArrayView bytes)
 }
 
 } // namespace
+
+bool isRandomNamePart(QStringView text)
+{
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+           });
+}
+
+bool isTemporaryName(const QString &fileName, const QString &targetName)
+{
+    // The name mkostemp makes from the template in writeThroughTemporary.
+    const qsizetype prefix = targetName.size() + 2;
+    return !targetName.isEmpty() && fileName.startsWith(u'.') && fileName.size() > prefix &&
+           QStringView(fileName).mid(1, targetName.size()) == targetName && fileName[prefix - 1] == u'.' &&
+           isRandomNamePart(QStringView(fileName).mid(prefix));
+}
 
 void injectWriteFailureForTests(qint64 afterBytes, int errnoValue)
 {

@@ -27,6 +27,13 @@ Status write(const QString &path, const ChunkSource &nextChunk);
 // is never touched, and the failure then carries std::errc::file_exists.
 Status create(const QString &path, QByteArrayView bytes);
 
+// Whether fileName, in the folder of a target named targetName, is one of the
+// temporary files write() and create() make for it: "." + targetName + "."
+// and six letters or digits. A process killed mid-write leaves one behind.
+bool isTemporaryName(const QString &fileName, const QString &targetName);
+// Whether text is what mkstemp and mkdtemp put in place of "XXXXXX".
+bool isRandomNamePart(QStringView text);
+
 // Test seam: the next write() or create() fails with errnoValue after afterBytes bytes have
 // reached the temporary file (the rename then never happens).
 void injectWriteFailureForTests(qint64 afterBytes, int errnoValue);

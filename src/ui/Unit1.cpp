@@ -391,11 +391,14 @@ void TForm1::FormCreate()
     m_workspace.rubricsPath = Workspace::kDefaultRubricsPath;
     m_workspace.templatePath = Workspace::kDefaultTemplatePath;
 
+    // Another instance working on the same ads file leaves this one read-only.
+    const Status locked = m_workspace.lockAds();
     // A rubric list that cannot be read is reported, and the ads still load:
     // skipping them would let the next save wipe every stored ad.
     const Status rubrics = LoadRubricList();
     WriteHeadings();
     const Status ads = LoadAdsFile();
+    reportFailure(locked);
     reportFailure(rubrics);
     reportFailure(ads);
 

@@ -1,6 +1,7 @@
 #include "ui/Unit3.h"
 
 #include "build/Workspace.h"
+#include "ui/MessageBox.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -85,10 +86,15 @@ void TAboutBox1::Button4Click()
 
 void TAboutBox1::OKButtonClick()
 {
+    const bool otherAdsFile = Edit1->text() != m_workspace.adsPath;
     m_workspace.adsPath = Edit1->text();
     m_workspace.rubricsPath = Edit2->text();
     m_workspace.templatePath = Edit3->text();
     hide();
+    if (otherAdsFile) {
+        if (Status locked = m_workspace.lockAds(); !locked)
+            MessageBox::showError(parentWidget(), locked.message());
+    }
 }
 
 void TAboutBox1::Button3Click()

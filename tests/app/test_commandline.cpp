@@ -3,8 +3,10 @@
 
 #include "app/CommandLine.h"
 #include "build/Workspace.h"
+#include "files/FileLock.h"
 #include "word/DocumentAssembler.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -152,6 +154,11 @@ void TestCommandLine::failures_data()
                                             << int(CommandLine::Failed) << u"Выпуск нельзя сохранить"_s;
     QTest::addRow("ads file write-protected")
         << build << u"protect"_s << int(CommandLine::AdsFileNotSaved) << u"File access denied."_s;
+    QTest::addRow("another instance on the ads file")
+        << build << u"locked"_s << int(CommandLine::Failed)
+        << u"Файл объявлений «x.txt» открыт в другой копии программы (компьютер «%1», процесс %2"_s
+               .arg(FileLock::thisHost())
+               .arg(QCoreApplication::applicationPid());
     QTest::addRow("no target") << QStringList{u"--build"_s} << QString() << int(CommandLine::UsageError)
                                << u"Ключу --build нужно значение"_s;
     QTest::addRow("unknown option") << QStringList{u"--build"_s, u"a.doc"_s, u"--fast"_s} << QString()
@@ -178,12 +185,16 @@ void TestCommandLine::failures()
         QVERIFY(QFile::remove(u"x.txt"_s));
     else if (breakWhat == u"protect"_s)
         QVERIFY(QFile::setPermissions(u"x.txt"_s, QFile::ReadOwner));
+    FileLock otherInstance;
+    if (breakWhat == u"locked"_s)
+        QCOMPARE(otherInstance.take(u"x.txt"_s), FileLock::State::Taken);
     const QByteArray before = read(u"x.txt"_s);
 
     const Run run = runCommand(arguments);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
     QCOMPARE(read(u"x.txt"_s), before);
+    QVERIFY(!QFileInfo::exists(u"Выпуски"_s) || status == int(CommandLine::AdsFileNotSaved));
 }
 
 // --pdf beside --build makes the PDF of the new issue; alone, of the issue last

@@ -1,6 +1,7 @@
 // "Директории": the dialog, its two open dialogs (answered through the test
 // seam), and what the paths it sets do at the next access to each file.
 
+#include "files/FileLock.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/Unit1.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void openDialogs();
     void choosingAFileKeepsTheWorkingFolder();
     void anotherExistingAdsFile();
+    void adsFileOfAnotherInstance();
     void pathsTypedByHand();
     void emptyPaths();
 
@@ -352,6 +354,39 @@ void TestLocationsDialog::anotherExistingAdsFile()
     addAd(u"Ещё одно"_s, u"Разное"_s);
     QCOMPARE(read(u"Другая газета.txt.bak"_s), adsFileBytes(theirs));
     QCOMPARE(read(u"Другая газета.txt"_s), adsFileBytes(ours + QStringList{u"1|Ещё одно|Разное|"_s}));
+}
+
+// Pointed at an ads file another instance works on, the run says so and
+// writes nothing there; pointed back, it writes again, keeping the file it
+// let go of meanwhile as .bak.
+void TestLocationsDialog::adsFileOfAnotherInstance()
+{
+    const QStringList theirs = {u"5|Чужое объявление|Работа|"_s};
+    QVERIFY(write(u"Другая газета.txt"_s, adsFileBytes(theirs)));
+    FileLock otherInstance;
+    QCOMPARE(otherInstance.take(u"Другая газета.txt"_s), FileLock::State::Taken);
+    openDialog();
+    AboutBox1->Edit1->setText(u"Другая газета.txt"_s);
+    click(AboutBox1->OKButton);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(
+        m_messages.first().startsWith(u"Файл объявлений «Другая газета.txt» уже открыт в другой копии "_s),
+        qPrintable(m_messages.first()));
+
+    addAd(u"Новое"_s, u"Разное"_s);
+    QCOMPARE(m_messages.size(), 2);
+    QVERIFY2(m_messages.last().startsWith(u"Файл объявлений «Другая газета.txt» открыт в другой копии "_s),
+             qPrintable(m_messages.last()));
+    QCOMPARE(WindowTest::gridAds(), kAds);
+    QCOMPARE(read(u"Другая газета.txt"_s), adsFileBytes(theirs));
+
+    openDialog();
+    AboutBox1->Edit1->setText(u"x.txt"_s);
+    click(AboutBox1->OKButton);
+    addAd(u"Новое"_s, u"Разное"_s);
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAds + QStringList{u"1|Новое|Разное|"_s}));
+    QCOMPARE(read(u"x.txt.bak"_s), adsFileBytes(kAds));
 }
 
 // Relative paths typed into the fields resolve against the working folder at

@@ -1,6 +1,7 @@
 // The main window and start-up, driven through the real widgets.
 
 #include "data/AdGridModel.h"
+#include "files/FileLock.h"
 #include "ui/AdGridView.h"
 #include "ui/MessageBox.h"
 #include "ui/Unit1.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void startUp();
     void rubricFailureStillLoadsAdsAndSaveKeepsThem();
     void saveNeverSilentlyReplacesAnUnloadedFile();
+    void secondInstanceOnlyShowsTheAds();
     void windowsAndCaptions();
     void controlsAndTabOrder();
     void gridAndMemoStretchWithTheWindow();
@@ -190,6 +192,33 @@ void TestMainWindow::saveNeverSilentlyReplacesAnUnloadedFile()
     AdsPath = u"other.txt"_s;
     QVERIFY(Form1->SaveAdsFile().ok());
     QCOMPARE(read(u"other.txt.bak"_s).left(2), QByteArray("7|"));
+}
+
+// Another instance works on the ads file: this one says which, shows the ads,
+// and refuses to write, so neither overwrites the other's changes.
+void TestMainWindow::secondInstanceOnlyShowsTheAds()
+{
+    QVERIFY(writeCp1251(u"x.txt"_s, kAds));
+    FileLock firstInstance;
+    QCOMPARE(firstInstance.take(u"x.txt"_s), FileLock::State::Taken);
+    start(true, true);
+    const QString holder = u"(компьютер «%1», процесс %2, открыт "_s.arg(FileLock::thisHost())
+                               .arg(QCoreApplication::applicationPid());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().startsWith(u"Файл объявлений «x.txt» уже открыт в другой копии программы "_s +
+                                           holder),
+             qPrintable(m_messages.first()));
+    QVERIFY(m_messages.first().contains(u"Эта копия будет только показывать объявления"_s));
+    QCOMPARE(Form1->grid().adCount(), 3);
+
+    Form1->Memo1->setPlainText(u"Новое"_s);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 2);
+    QVERIFY2(
+        m_messages.last().startsWith(u"Файл объявлений «x.txt» открыт в другой копии программы "_s + holder),
+        qPrintable(m_messages.last()));
+    QCOMPARE(Form1->grid().adCount(), 3);
+    QCOMPARE(read(u"x.txt"_s), cp1251(kAds));
 }
 
 void TestMainWindow::windowsAndCaptions()

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a process killed in the middle of a write leaves behind.
+namespace StaleTemporaries {
+
+// Removes from folder the temporary files AtomicFile made for the targets
+// named (file names in that folder), and nothing else: only plain files whose
+// names follow AtomicFile's pattern for one of them. Call it only while no
+// other instance can be writing those targets. Returns how many it removed.
+int remove(const QString &folder, const QStringList &targetNames);
+
+} // namespace StaleTemporaries
