@@ -1,7 +1,7 @@
 // The editor at a hundred times a newspaper's volume: many ads, many rubrics,
 // long texts; and the memory of 10,000 consecutive edits.
 //
-//   cmake --build build --target scale_bench && build/bench/scale_bench [runs] [--huge]
+//   cmake --build build --target scale_bench && build/bench/scale_bench [runs] [--huge|--edits]
 //
 // Each row is a working folder laid down afresh for every run (not timed):
 // ads counting down from 1 to 5 (a fifth run out), spread over the rubric
@@ -13,11 +13,14 @@
 // until its handler returns), and reports its peak resident memory. The
 // figures are also given per megabyte of the ads file: a step that grew
 // faster than the file would show there. --huge adds 100,000 ads of 10,000
-// characters (a 1 GB ads file; several GB of disk for the build).
+// characters (a 1 GB ads file; several GB of disk for the build); --edits
+// measures only the edits below.
 //
 // Then a workspace without windows on 100,000 ads makes 10,000 consecutive
-// changes of random ads, each with a text of its own, and reports the heap and
-// the resident memory every 1,000 edits.
+// changes of random ads, each with a text of its own, and reports the heap
+// (the edit history's share apart) and the resident memory every 1,000 edits;
+// and the same for 30,000 changes among 1,000 ads, where the list's pool
+// drops its superseded texts several times.
 
 #include "BenchSupport.h"
 #include "build/Workspace.h"
@@ -184,10 +187,8 @@ long residentKiB()
     return -1;
 }
 
-int consecutiveEdits()
+int consecutiveEdits(int kAds, int kEdits)
 {
-    constexpr int kAds = 100000;
-    constexpr int kEdits = 10000;
     const QString shm = u"/dev/shm"_s;
     QTemporaryDir dir(QDir(shm).exists() ? shm + u"/scale_bench-XXXXXX"_s : QString());
     if (!dir.isValid() || !Bench::writeFile(dir.filePath(u"x.txt"_s), Bench::makeAdsFile(kAds)))
@@ -201,7 +202,8 @@ int consecutiveEdits()
     const qsizetype heapBefore = heapInUse();
     const long rssBefore = residentKiB();
     std::printf("\n%d consecutive changes of random ads among %d (each a text of its own)\n", kEdits, kAds);
-    std::printf("%8s %16s %18s %14s\n", "edits", "heap growth KiB", "of which history", "RSS growth KiB");
+    std::printf("%8s %16s %18s %16s %14s\n", "edits", "heap growth KiB", "of which history", "the rest",
+                "RSS growth KiB");
     QRandomGenerator rows(1); // the same rows in every run
     for (int i = 1; i <= kEdits; ++i) {
         workspace->currentRow = 1 + int(rows.bounded(quint32(kAds)));
@@ -210,16 +212,19 @@ int consecutiveEdits()
                             u"Недвижимость"_s};
         if (!workspace->changeCurrentAd(ad).ok())
             return 1;
-        if (i % 1000 == 0) {
+        if (i % (kEdits / 10) == 0) {
             malloc_trim(0);
-            std::printf("%8d %16.0f %18.0f %14ld\n", i, (heapInUse() - heapBefore) / 1024.0,
-                        workspace->history().heapBytes() / 1024.0, residentKiB() - rssBefore);
+            const qsizetype growth = heapInUse() - heapBefore;
+            const qsizetype history = workspace->history().heapBytes();
+            std::printf("%8d %16.0f %18.0f %16.0f %14ld\n", i, growth / 1024.0, history / 1024.0,
+                        (growth - history) / 1024.0, residentKiB() - rssBefore);
             std::fflush(stdout);
         }
     }
     workspace->forgetHistory();
     malloc_trim(0);
-    std::printf("%8s %16.0f %18s %14ld\n", "forgot", (heapInUse() - heapBefore) / 1024.0, "0",
+    const qsizetype growth = heapInUse() - heapBefore;
+    std::printf("%8s %16.0f %18s %16.0f %14ld\n", "forgot", growth / 1024.0, "0", growth / 1024.0,
                 residentKiB() - rssBefore);
     return 0;
 }
@@ -244,6 +249,8 @@ int main(int argc, char **argv)
     if (huge)
         shapes.push_back({100000, 50, 10000});
 
+    if (args.contains(u"--edits"_s))
+        shapes.clear();
     std::printf("median of %d runs; times in ms, and in ms per MB of the ads file\n", runs);
     std::printf("%9s %7s %6s %8s | %8s %8s %8s %8s | %6s %6s %6s %6s | %8s\n", "ads", "rubrics", "chars",
                 "file MB", "start", "change", "preview", "build", "/MB", "/MB", "/MB", "/MB", "peak MB");
@@ -261,5 +268,9 @@ int main(int argc, char **argv)
                     m.buildMs / fileMB, m.peakMiB);
         std::fflush(stdout);
     }
-    return consecutiveEdits();
+    for (const auto &[ads, edits] : {std::pair{1000, 30000}, std::pair{100000, 10000}}) {
+        if (const int failed = consecutiveEdits(ads, edits))
+            return failed;
+    }
+    return 0;
 }
