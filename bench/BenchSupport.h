@@ -53,8 +53,10 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 // spread over `rubrics` rubrics ("Рубрика 1", …) in the rubric list, counts 1
 // to 5 (so a fifth of the ads run out), and a template of the engine's tests
 // (by default the .docx one) as "Шаблон.doc".
+// A longer text, when given, replaces the ad's text before the phone number.
 inline bool layDownIssueFolder(const QString &folder, int ads, int rubrics,
-                               const QString &templateFixture = QStringLiteral("template.docx"))
+                               const QString &templateFixture = QStringLiteral("template.docx"),
+                               const QByteArray &adText = QByteArray())
 {
     auto rubricName = [](int i) -> QByteArray {
         return cp1251(QStringLiteral("Рубрика ")) + QByteArray::number(i + 1);
@@ -66,9 +68,11 @@ inline bool layDownIssueFolder(const QString &folder, int ads, int rubrics,
         list += rubricName(i);
     }
     const QByteArray text =
-        cp1251(QStringLiteral("Сдам 1-комн. квартиру в центре, мебель, техника. Тел. 2-14-"));
+        adText.isEmpty()
+            ? cp1251(QStringLiteral("Сдам 1-комн. квартиру в центре, мебель, техника. Тел. 2-14-"))
+            : adText;
     QByteArray file;
-    file.reserve(qsizetype(ads) * 90);
+    file.reserve(qsizetype(ads) * (text.size() + 30));
     for (int i = 0; i < ads; ++i)
         file += QByteArray::number(1 + i % 5) + '|' + text + QByteArray::number(i % 100) + '|' +
                 rubricName(int((i * 7919LL) % rubrics)) + "|\r\n";
@@ -77,6 +81,19 @@ inline bool layDownIssueFolder(const QString &folder, int ads, int rubrics,
            writeFile(dir.filePath(QStringLiteral("x.txt")), file) &&
            QFile::copy(QStringLiteral(VERMATA_SOURCE_DIR "/tests/fixtures/word/") + templateFixture,
                        dir.filePath(QStringLiteral("Шаблон.doc")));
+}
+
+// The process's peak resident memory so far (VmHWM), in KiB; -1 if unknown.
+inline long peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }
 
 struct Figures

@@ -7,6 +7,7 @@
 // process start to the main window shown with its grid painted, and the child's
 // peak resident memory. For 100,000 ads it also times SaveAdsFile, flush included.
 
+#include "BenchSupport.h"
 #include "ui/Unit1.h"
 #include "ui/Windows.h"
 
@@ -34,37 +35,6 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-long peakRssKiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-// A realistic ad: about 60 Cyrillic characters of text and a rubric.
-QByteArray makeAdsFile(int count)
-{
-    static const char *const rubrics[] = {"\xcd\xe5\xe4\xe2\xe8\xe6\xe8\xec\xee\xf1\xf2\xfc",
-                                          "\xc0\xe2\xf2\xee", "\xd0\xe0\xe1\xee\xf2\xe0",
-                                          "\xd3\xf1\xeb\xf3\xe3\xe8"};
-    const QByteArray text =
-        "\xd1\xe4\xe0\xec 1-\xea\xee\xec\xed. \xea\xe2\xe0\xf0\xf2\xe8\xf0\xf3 \xe2 "
-        "\xf6\xe5\xed\xf2\xf0\xe5, \xec\xe5\xe1\xe5\xeb\xfc, \xf2\xe5\xf5\xed\xe8\xea\xe0. "
-        "\xd2\xe5\xeb. 2-14-";
-    QByteArray out;
-    out.reserve(qsizetype(count) * 90);
-    for (int i = 0; i < count; ++i) {
-        out += QByteArray::number(1 + i % 5) + '|' + text + QByteArray::number(i % 100) + '|' +
-               rubrics[i % 4] + "|\r\n";
-    }
-    return out;
-}
-
 int child(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -88,7 +58,7 @@ int child(int argc, char **argv)
                 std::fprintf(stderr, "save failed: %s\n", qPrintable(s.message()));
         }
     }
-    std::printf("%d %.1f %ld %.1f\n", Form1->grid().adCount(), startMs, peakRssKiB(), median(saves));
+    std::printf("%d %.1f %ld %.1f\n", Form1->grid().adCount(), startMs, Bench::peakRssKiB(), median(saves));
     DestroyWindows();
     return 0;
 }
@@ -110,7 +80,7 @@ int main(int argc, char **argv)
                 "SaveAdsFile ms");
     for (int count : {1000, 100000, 1000000}) {
         QTemporaryDir dir;
-        const QByteArray file = makeAdsFile(count);
+        const QByteArray file = Bench::makeAdsFile(count);
         QFile ads(dir.filePath(u"x.txt"_s));
         ads.open(QIODevice::WriteOnly);
         ads.write(file);

@@ -26,21 +26,6 @@ QString quoted(const QString &name)
     return u"«"_s + QDir::toNativeSeparators(name) + u"»"_s;
 }
 
-// The program's own files, each with what to call it in a message.
-struct ProgramFile
-{
-    const QString *path;
-    QString role;
-};
-
-QList<ProgramFile> programFiles(const Files &files)
-{
-    return {{&files.ads, u"файл объявлений"_s},
-            {&files.rubrics, u"список рубрик"_s},
-            {&files.templateFile, u"шаблон"_s},
-            {&files.target, u"файл выпуска"_s}};
-}
-
 // The distinct rubric names among the ads, in order of first use, with each
 // ad's index into them.
 struct AdRubrics
@@ -176,9 +161,34 @@ Status checkTarget(const Files &files)
     return {};
 }
 
-Status checkBucketName(const QString &rubric, const Files &files, BucketUse use)
+// One of the program's own files, with what to call it in a message.
+struct BucketNameCheck::ProgramFile
 {
-    const bool printing = use == BucketUse::Printing;
+    QString role;
+    std::optional<FileIdentity> identity;
+    QString absolutePath;
+};
+
+BucketNameCheck::BucketNameCheck(const Files &files, BucketUse use)
+    : m_use(use), m_workingFolder(QDir::currentPath())
+{
+    const std::pair<const QString *, QString> named[] = {{&files.ads, u"файл объявлений"_s},
+                                                         {&files.rubrics, u"список рубрик"_s},
+                                                         {&files.templateFile, u"шаблон"_s},
+                                                         {&files.target, u"файл выпуска"_s}};
+    for (const auto &[path, role] : named) {
+        // An unnamed file is no file: no bucket can be it.
+        if (!path->isEmpty())
+            m_files.push_back({role, FileIdentity::of(*path),
+                               QDir::cleanPath(QDir(m_workingFolder).absoluteFilePath(*path))});
+    }
+}
+
+BucketNameCheck::~BucketNameCheck() = default;
+
+Status BucketNameCheck::operator()(const QString &rubric) const
+{
+    const bool printing = m_use == BucketUse::Printing;
     const QString bucket = RubricListFile::bucketPath(rubric);
     const QString refused =
         u"Рубрику %1 нельзя %2: "_s.arg(quoted(rubric), printing ? u"напечатать"_s : u"добавить"_s);
@@ -188,16 +198,32 @@ Status checkBucketName(const QString &rubric, const Files &files, BucketUse use)
             refused +
             u"её рабочий файл %1 лежал бы вне рабочей папки (в названии есть «/»). "_s.arg(quoted(bucket)) +
             (printing ? u"Исправьте название в списке рубрик"_s : rename) + u'.');
-    for (const ProgramFile &file : programFiles(files)) {
-        if (isSameFile(bucket, *file.path))
+    // The same file: by identity when both exist, else by absolute path.
+    const std::optional<FileIdentity> existing = FileIdentity::of(bucket);
+    QString absoluteBucket;
+    for (const ProgramFile &file : m_files) {
+        bool same;
+        if (existing && file.identity) {
+            same = existing->sameFileAs(*file.identity);
+        } else {
+            if (absoluteBucket.isEmpty())
+                absoluteBucket = QDir::cleanPath(QDir(m_workingFolder).absoluteFilePath(bucket));
+            same = absoluteBucket == file.absolutePath;
+        }
+        if (same)
             return Status::failure(
                 refused + u"её рабочий файл %1 — это %2 программы. "_s.arg(quoted(bucket), file.role) +
                 rename + u'.');
     }
-    if (const std::optional<FileIdentity> existing = FileIdentity::of(bucket); existing && !existing->regular)
+    if (existing && !existing->regular)
         return Status::failure(refused + u"%1 — не обычный файл. "_s.arg(quoted(bucket)) + rename +
                                u" или уберите этот файл из рабочей папки."_s);
     return {};
+}
+
+Status checkBucketName(const QString &rubric, const Files &files, BucketUse use)
+{
+    return BucketNameCheck(files, use)(rubric);
 }
 
 Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report)
@@ -210,12 +236,13 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
     const QList<QByteArray> rubricLines = TextFile::splitLines(list.value());
     const AdRubrics adRubrics = collectAdRubrics(ads);
 
+    const BucketNameCheck checkBucket(files);
     QSet<QByteArray> checked;
     auto check = [&](const QByteArray &name) {
         if (checked.contains(name))
             return Status();
         checked.insert(name);
-        return checkBucketName(Cp1251::decode(name), files);
+        return checkBucket(Cp1251::decode(name));
     };
     for (const QByteArray &line : rubricLines) {
         if (Status s = check(line); !s)

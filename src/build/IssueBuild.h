@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include <vector>
+
 class DocumentAssembler;
 
 // Typesetting one issue: the rubric work files ("buckets", one per rubric,
@@ -45,6 +47,22 @@ enum class BucketUse
 // the working folder (a name holding "/", or a folder, pipe or device of that
 // name). The message names the rubric and says what cannot be done with it.
 Status checkBucketName(const QString &rubric, const Files &files, BucketUse use = BucketUse::Printing);
+
+// The same check for many rubrics: the program's files are looked up once,
+// and each rubric's bucket once, however many files it is compared with.
+class BucketNameCheck
+{
+public:
+    explicit BucketNameCheck(const Files &files, BucketUse use = BucketUse::Printing);
+    ~BucketNameCheck();
+    Status operator()(const QString &rubric) const;
+
+private:
+    struct ProgramFile;
+    std::vector<ProgramFile> m_files;
+    BucketUse m_use;
+    QString m_workingFolder;
+};
 
 // Builds the issue document and saves it under files.target. In order: the
 // target and every bucket name (of the list's rubrics and of the ads') are

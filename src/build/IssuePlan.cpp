@@ -19,12 +19,12 @@ namespace {
 
 // Which file a bucket is: by identity when it exists, else by its path, as
 // the build will create it.
-QString bucketKey(const QString &rubric)
+QString bucketKey(const QString &rubric, const QDir &workingFolder)
 {
     const QString path = RubricListFile::bucketPath(rubric);
     if (const std::optional<FileIdentity> id = FileIdentity::of(path))
         return u"#"_s + QString::number(id->device) + u':' + QString::number(id->inode);
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QDir::cleanPath(workingFolder.absoluteFilePath(path));
 }
 
 QString quoted(const QString &text)
@@ -73,6 +73,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
 
     // The ads of each bucket, in list order; rubrics and buckets are looked
     // up once each, ads by number.
+    const QDir workingFolder(QDir::currentPath());
     QHash<QByteArray, int> bucketOfRubric;
     QHash<QString, int> bucketOfKey;
     std::vector<std::vector<int>> adsOfBucket;
@@ -90,7 +91,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
                                                        ads.rawField(i, AdList::Rubric).size());
         auto known = bucketOfRubric.constFind(raw);
         if (known == bucketOfRubric.cend())
-            known = bucketOfRubric.insert(raw, bucketFor(bucketKey(Cp1251::decode(raw))));
+            known = bucketOfRubric.insert(raw, bucketFor(bucketKey(Cp1251::decode(raw), workingFolder)));
         bucketOfAd[size_t(i)] = known.value();
         adsOfBucket[size_t(known.value())].push_back(i);
     }
@@ -98,10 +99,11 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
     std::vector<bool> listedBucket(adsOfBucket.size());
     QSet<QString> seenLines;
     QSet<QString> refused;
+    const IssueBuild::BucketNameCheck checkBucket(files);
     auto refuse = [&](const QString &rubric, int ad) {
         if (refused.contains(rubric))
             return;
-        const Status check = IssueBuild::checkBucketName(rubric, files);
+        const Status check = checkBucket(rubric);
         if (!check) {
             refused.insert(rubric);
             plan.problems.push_back({Problem::RefusedBucketName, rubric, ad, check.message()});
@@ -121,7 +123,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
                                          quoted(section.rubric))});
         seenLines.insert(section.rubric);
 
-        const int bucket = bucketFor(bucketKey(section.rubric));
+        const int bucket = bucketFor(bucketKey(section.rubric, workingFolder));
         listedBucket.resize(adsOfBucket.size());
         listedBucket[size_t(bucket)] = true;
         section.ads = adsOfBucket[size_t(bucket)];
