@@ -56,6 +56,7 @@ private Q_SLOTS:
     void startUp();
     void rubricFailureStillLoadsAdsAndSaveKeepsThem();
     void saveNeverSilentlyReplacesAnUnloadedFile();
+    void filesReadInPartReportedAtStartUp();
     void windowsAndCaptions();
     void controlsAndTabOrder();
     void gridAndMemoStretchWithTheWindow();
@@ -190,6 +191,33 @@ void TestMainWindow::saveNeverSilentlyReplacesAnUnloadedFile()
     AdsPath = u"other.txt"_s;
     QVERIFY(Form1->SaveAdsFile().ok());
     QCOMPARE(read(u"other.txt.bak"_s).left(2), QByteArray("7|"));
+}
+
+// Bytes the reading left out are reported at start-up, one box per file, and
+// the ads file is kept as it was before the first save replaces it.
+void TestMainWindow::filesReadInPartReportedAtStartUp()
+{
+    const QByteArray ads = cp1251(kAds) + "\r\x1a|x|y|\r\n4|z|z|\r\n";
+    QVERIFY(write(u"Рубрики.txt"_s, cp1251(kRubrics) + "\r\n\x1a"
+                                                       "Прочее"));
+    QVERIFY(write(u"x.txt"_s, ads));
+    start(false, false);
+
+    QCOMPARE(m_messages,
+             (QStringList{
+                 u"Список рубрик «Рубрики.txt» прочитан не целиком. Не прочитано: 6 байт после символа "
+                 u"конца файла Ctrl+Z (1Ah). Прочитано рубрик: 3. Перед добавлением рубрики его прежнее "
+                 u"содержимое будет сохранено в «Рубрики.txt.bak»."_s,
+                 u"Файл объявлений «x.txt» прочитан не целиком. Не прочитано: 15 байт после символа конца "
+                 u"файла Ctrl+Z (1Ah); 1 символ CR (0Dh) без следующего за ним LF. Загружено объявлений: "
+                 u"3. Перед первой записью в этот файл его прежнее содержимое будет сохранено в "
+                 u"«x.txt.bak»."_s}));
+    QCOMPARE(Form1->ComboBox1->count(), 3);
+    QCOMPARE(Form1->grid().adCount(), 3);
+
+    QVERIFY(Form1->SaveAdsFile().ok());
+    QCOMPARE(read(u"x.txt.bak"_s), ads);
+    QCOMPARE(read(u"x.txt"_s), cp1251(kAds));
 }
 
 void TestMainWindow::windowsAndCaptions()
