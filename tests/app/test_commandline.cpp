@@ -259,7 +259,7 @@ void TestCommandLine::filesReadInPartWarned()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
-    const QByteArray ads = adsFileBytes(kAds) + "\x1a\r\n9|Потерянное|Авто|\r\n";
+    const QByteArray ads = adsFileBytes(kAds) + cp1251(u"\x1a\r\n9|Потерянное|Авто|\r\n"_s);
     QVERIFY(write(u"x.txt"_s, ads));
     QVERIFY(write(u"Рубрики.txt"_s, cp1251(u"Авто\r\nРа\rбота"_s)));
     if (status == CommandLine::AdsFileNotSaved)

@@ -198,8 +198,7 @@ void TestMainWindow::saveNeverSilentlyReplacesAnUnloadedFile()
 void TestMainWindow::filesReadInPartReportedAtStartUp()
 {
     const QByteArray ads = cp1251(kAds) + "\r\x1a|x|y|\r\n4|z|z|\r\n";
-    QVERIFY(write(u"Рубрики.txt"_s, cp1251(kRubrics) + "\r\n\x1a"
-                                                       "Прочее"));
+    QVERIFY(write(u"Рубрики.txt"_s, cp1251(kRubrics + u"\r\n\x1aПрочее"_s)));
     QVERIFY(write(u"x.txt"_s, ads));
     start(false, false);
 
