@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -44,6 +45,19 @@ inline QByteArray adsFileBytes(const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += cp1251(line) + "\r\n";
+    return bytes;
+}
+
+// Random bytes, every value possible, with the bytes of special drawn besides
+// about one time in specialOneIn, so that they turn up at every place.
+inline QByteArray randomBytes(QRandomGenerator &random, int maxLength, int specialOneIn,
+                              QByteArrayView special)
+{
+    QByteArray bytes;
+    const int length = random.bounded(maxLength + 1);
+    for (int i = 0; i < length; ++i)
+        bytes += random.bounded(specialOneIn) == 0 ? special[random.bounded(int(special.size()))]
+                                                   : char(random.bounded(256));
     return bytes;
 }
 

@@ -127,10 +127,21 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return Failed;
         }
     }
-    if (Status loaded = workspace.loadAds(); !loaded) {
+    QString adsNotice;
+    if (Status loaded = workspace.loadAds(&adsNotice); !loaded) {
         err << u"Файл объявлений «%1»: %2"_s.arg(workspace.adsPath, messageForDisplay(loaded.message()))
             << Qt::endl;
         return Failed;
+    }
+    // Files read only in part are reported as the window reports them at
+    // start-up; the work goes on (the ads file's old content is kept as .bak
+    // when it is rewritten). A rubric list that cannot be read is left to the
+    // build, which says so in its own words.
+    QString rubricsNotice;
+    (void)workspace.readRubricList(&rubricsNotice);
+    for (const QString &notice : {rubricsNotice, adsNotice}) {
+        if (!notice.isEmpty())
+            err << u"Предупреждение: "_s << messageForDisplay(notice) << Qt::endl;
     }
 
     if (command == u"--preview"_s) {

@@ -103,9 +103,9 @@ void Workspace::settleAfterKilledRuns()
         (void)IssueArchive::markTakenBack(*last.value(), QDateTime::currentDateTime());
 }
 
-Result<QStringList> Workspace::readRubricList() const
+Result<QStringList> Workspace::readRubricList(QString *notice) const
 {
-    return RubricListFile::read(rubricsPath);
+    return RubricListFile::read(rubricsPath, notice);
 }
 
 Status Workspace::checkNewRubric(const QString &name) const
@@ -137,9 +137,9 @@ IssueBuild::Files Workspace::files(const QString &target) const
     return {adsPath, rubricsPath, templatePath, target};
 }
 
-Status Workspace::loadAds()
+Status Workspace::loadAds(QString *notice)
 {
-    auto ads = m_adsFile.load(adsPath);
+    auto ads = m_adsFile.load(adsPath, notice);
     if (!ads)
         return ads.status();
     m_ads.replaceAll(std::move(ads.value()));

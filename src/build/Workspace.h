@@ -59,8 +59,9 @@ public:
     AdGridModel &ads() { return m_ads; }
     const AdGridModel &ads() const { return m_ads; }
 
-    // The names of the rubric list file at rubricsPath.
-    Result<QStringList> readRubricList() const;
+    // The names of the rubric list file at rubricsPath. notice, when given,
+    // is set to the message for a file not read whole, or emptied.
+    Result<QStringList> readRubricList(QString *notice = nullptr) const;
     // Whether name may be added as a rubric: refused, touching nothing, when
     // the rubric list cannot take it (RubricListFile::checkNewName) or its
     // bucket file would be another file of the program or is no plain file.
@@ -71,8 +72,9 @@ public:
     // with the rubric already in the list.
     Status addRubric(const QString &name);
     // Replaces the ad list with the ads file at adsPath, and forgets the edit
-    // history; on failure the list stays as it was.
-    Status loadAds();
+    // history; on failure the list stays as it was. notice, when given, is set
+    // to the message for a file not loaded whole (see AdsFile), or emptied.
+    Status loadAds(QString *notice = nullptr);
     // Rewrites the ads file at adsPath from the list.
     Status saveAds();
 

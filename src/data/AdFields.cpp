@@ -1,6 +1,7 @@
 #include "data/AdFields.h"
 
 #include "files/Cp1251.h"
+#include "files/TextFile.h"
 
 namespace AdFields {
 
@@ -13,6 +14,10 @@ Status checkStorable(QStringView text, const QString &where)
     if (text.contains(u'\n') || text.contains(u'\r')) {
         return Status::failure(QStringLiteral("Перевод строки нельзя использовать ") + where +
                                QStringLiteral(": он разделяет объявления в файле объявлений"));
+    }
+    if (text.startsWith(QChar(char16_t(TextFile::kEndMark)))) {
+        return Status::failure(QStringLiteral("Символ Ctrl+Z (1Ah) не может стоять первым ") + where +
+                               QStringLiteral(": в начале строки файла он означает конец файла"));
     }
     if (const std::optional<char32_t> bad = Cp1251::firstUnencodable(text)) {
         const QString code = QString::number(uint(*bad), 16).toUpper().rightJustified(4, u'0');
@@ -32,6 +37,15 @@ Status checkStorable(const ComposedAd &ad)
     if (Status s = checkStorable(ad.text, QStringLiteral("в тексте объявления")); !s)
         return s;
     return checkStorable(ad.rubric, QStringLiteral("в рубрике"));
+}
+
+bool readsBack(QByteArrayView bytes, AdList::Column column)
+{
+    if (bytes.contains('|'))
+        return false;
+    if (column == AdList::Runs)
+        return TextFile::readsBackAsLine(bytes);
+    return !bytes.contains('\r') && !bytes.contains('\n');
 }
 
 } // namespace AdFields

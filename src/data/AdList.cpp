@@ -133,8 +133,9 @@ void AdList::compactIfWasteful()
     m_releasedBytes = 0;
 }
 
-AdList AdList::fromFileBytes(QByteArray bytes)
+AdList AdList::fromFileBytes(QByteArray bytes, Ignored *ignored)
 {
+    Ignored left;
     AdList list;
     list.m_pool = std::move(bytes);
     const char *base = list.m_pool.constData();
@@ -145,7 +146,7 @@ AdList AdList::fromFileBytes(QByteArray bytes)
     QByteArray extra;
     const qsizetype poolSize = list.m_pool.size();
 
-    TextFile::forEachLine(QByteArrayView(list.m_pool), [&](QByteArrayView line) {
+    left.text = TextFile::forEachLine(QByteArrayView(list.m_pool), [&](QByteArrayView line) {
         const bool inPool = line.data() >= base && line.data() <= base + poolSize;
         const qsizetype lineOffset = inPool ? line.data() - base : poolSize + extra.size();
         if (!inPool)
@@ -161,8 +162,12 @@ AdList AdList::fromFileBytes(QByteArray bytes)
             ++column;
             fieldStart = i + 1;
         }
-        if (column < ColumnCount)
+        if (column < ColumnCount) {
             slot.field[column] = {lineOffset + fieldStart, line.size() - fieldStart};
+        } else if (fieldStart < line.size()) {
+            left.afterThirdBar += line.size() - fieldStart;
+            ++left.linesWithMore;
+        }
         for (FieldRef &ref : slot.field) {
             if (ref.length == 0)
                 ref.offset = 0;
@@ -171,6 +176,8 @@ AdList AdList::fromFileBytes(QByteArray bytes)
     });
     list.m_pool.append(extra);
     list.m_releasedBytes = list.m_pool.size() - list.liveBytes();
+    if (ignored)
+        *ignored = left;
     return list;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/TextFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -51,10 +53,21 @@ public:
     void removeAds(const std::vector<int> &ascendingIndices);
     void clear();
 
+    // What parsing an ads file left out of its bytes; nothing when the list
+    // holds all of them.
+    struct Ignored
+    {
+        TextFile::Skipped text;      // by the reading rule
+        qsizetype afterThirdBar = 0; // bytes after the third "|" of their line
+        qsizetype linesWithMore = 0; // the lines that had such bytes
+
+        bool any() const { return text.any() || afterThirdBar > 0; }
+    };
+
     // Parses an ads file. Each line is one ad: up to three fields, each ended by
     // "|"; what follows the third "|" is ignored, and a line with fewer "|" leaves
-    // the missing fields empty.
-    static AdList fromFileBytes(QByteArray bytes);
+    // the missing fields empty. ignored, when given, learns what was left out.
+    static AdList fromFileBytes(QByteArray bytes, Ignored *ignored = nullptr);
 
     // The ads file image: for each ad "Runs|Text|Rubric|" and CR LF.
     QByteArray toFileBytes() const;

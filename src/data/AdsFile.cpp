@@ -13,13 +13,31 @@ QString AdsFile::identity(const QString &path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-Result<AdList> AdsFile::load(const QString &path)
+Result<AdList> AdsFile::load(const QString &path, QString *notice)
 {
     auto bytes = TextFile::readBytes(path);
     if (!bytes)
         return bytes.status();
-    m_known.insert(identity(path));
-    return AdList::fromFileBytes(std::move(bytes.value()));
+    AdList::Ignored ignored;
+    AdList list = AdList::fromFileBytes(std::move(bytes.value()), &ignored);
+    if (!ignored.any())
+        m_known.insert(identity(path));
+    if (notice)
+        *notice = ignored.any() ? ignoredNotice(path, ignored, list.count()) : QString();
+    return list;
+}
+
+QString AdsFile::ignoredNotice(const QString &path, const AdList::Ignored &ignored, int adsLoaded)
+{
+    QStringList parts = TextFile::describe(ignored.text);
+    if (ignored.afterThirdBar > 0)
+        parts << TextFile::countOf(ignored.afterThirdBar, u"байт", u"байта", u"байт") +
+                     QStringLiteral(" после третьего «|» в ") +
+                     TextFile::countOf(ignored.linesWithMore, u"строке", u"строках", u"строках");
+    return QStringLiteral("Файл объявлений «%1» прочитан не целиком. Не прочитано: %2. Загружено объявлений: "
+                          "%3. Перед первой записью в этот файл его прежнее содержимое будет сохранено "
+                          "в «%4».")
+        .arg(path, parts.join(QStringLiteral("; ")), QString::number(adsLoaded), backupPathFor(path));
 }
 
 Status AdsFile::save(const QString &path, const AdList &list)

@@ -13,9 +13,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace RubricListFile {
 
-Result<QStringList> read(const QString &path)
+Result<QStringList> read(const QString &path, QString *notice)
 {
-    return TextFile::readLines(path);
+    TextFile::Skipped skipped;
+    auto names = TextFile::readLines(path, &skipped);
+    if (names && notice)
+        *notice = skipped.any() ? ignoredNotice(path, skipped, names->size()) : QString();
+    return names;
+}
+
+QString ignoredNotice(const QString &path, const TextFile::Skipped &skipped, qsizetype namesRead)
+{
+    return u"Список рубрик «%1» прочитан не целиком. Не прочитано: %2. Прочитано рубрик: %3. Перед "
+           u"добавлением рубрики его прежнее содержимое будет сохранено в «%4»."_s.arg(
+               path, TextFile::describe(skipped).join(u"; "_s), QString::number(namesRead),
+               backupPathFor(path));
 }
 
 QString bucketPath(const QString &rubric)
@@ -54,14 +66,27 @@ Status AppendRubric(const QString &path, const QString &name)
     if (!bytes)
         return bytes.status();
 
+    TextFile::Skipped skipped;
+    const QByteArray out = appendedBytes(bytes.value(), *encodedName, &skipped);
+    if (skipped.any()) {
+        if (Status kept = AtomicFile::write(backupPathFor(path), bytes.value()); !kept)
+            return kept;
+    }
+    return AtomicFile::write(path, out);
+}
+
+QByteArray appendedBytes(QByteArrayView file, QByteArrayView encodedName, TextFile::Skipped *skipped)
+{
     QByteArray out;
-    out.reserve(bytes->size() + encodedName->size() + 2);
-    TextFile::forEachLine(bytes.value(), [&](QByteArrayView line) {
+    out.reserve(file.size() + encodedName.size() + 2);
+    const TextFile::Skipped left = TextFile::forEachLine(file, [&](QByteArrayView line) {
         out.append(line.data(), line.size());
         out.append("\r\n", 2);
     });
-    out.append(*encodedName);
-    return AtomicFile::write(path, out);
+    out.append(encodedName.data(), encodedName.size());
+    if (skipped)
+        *skipped = left;
+    return out;
 }
 
 } // namespace RubricListFile

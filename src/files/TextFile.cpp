@@ -23,7 +23,50 @@ QByteArray withoutLoneCr(QByteArrayView line)
     }
     return out;
 }
+
+qsizetype bytesAfterEndMark(const char *mark, const char *end)
+{
+    for (const char *p = mark + 1; p < end; ++p) {
+        if (*p != kEndMark)
+            return end - (mark + 1);
+    }
+    return 0;
+}
 } // namespace detail
+
+QString countOf(qsizetype n, const char16_t *one, const char16_t *few, const char16_t *many)
+{
+    const qsizetype lastTwo = n % 100;
+    const qsizetype last = n % 10;
+    const char16_t *word = many;
+    if (last == 1 && lastTwo != 11)
+        word = one;
+    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        word = few;
+    return QString::number(n) + u' ' + QString::fromUtf16(word);
+}
+
+QStringList describe(const Skipped &skipped)
+{
+    QStringList parts;
+    if (skipped.afterEndMark > 0)
+        parts << countOf(skipped.afterEndMark, u"байт", u"байта", u"байт") +
+                     QStringLiteral(" после символа конца файла Ctrl+Z (1Ah)");
+    if (skipped.loneCrs > 0) {
+        QString crs = countOf(skipped.loneCrs, u"символ", u"символа", u"символов") +
+                      QStringLiteral(" CR (0Dh) без следующего за ним LF");
+        if (skipped.crLineEnds)
+            crs += QStringLiteral(": строки файла разделены одним CR, как в файлах старых Macintosh, "
+                                  "и прочитаны как одна строка");
+        parts << crs;
+    }
+    return parts;
+}
+
+bool readsBackAsLine(QByteArrayView line)
+{
+    return !line.contains('\r') && !line.contains('\n') && !line.startsWith(kEndMark);
+}
 
 namespace {
 
@@ -125,13 +168,16 @@ QList<QByteArray> splitLines(QByteArrayView data)
     return lines;
 }
 
-Result<QStringList> readLines(const QString &path)
+Result<QStringList> readLines(const QString &path, Skipped *skipped)
 {
     auto bytes = readBytes(path);
     if (!bytes)
         return bytes.status();
     QStringList lines;
-    forEachLine(bytes.value(), [&](QByteArrayView line) { lines.append(Cp1251::decode(line)); });
+    const Skipped left =
+        forEachLine(bytes.value(), [&](QByteArrayView line) { lines.append(Cp1251::decode(line)); });
+    if (skipped)
+        *skipped = left;
     return lines;
 }
 

@@ -384,6 +384,12 @@ void TForm1::reportFailure(const Status &status)
         MessageBox::showError(isVisible() ? this : nullptr, status.message());
 }
 
+void TForm1::reportNotice(const QString &notice)
+{
+    if (!notice.isEmpty())
+        MessageBox::showError(isVisible() ? this : nullptr, notice);
+}
+
 void TForm1::FormCreate()
 {
     m_workspace.currentRow = 1;
@@ -394,21 +400,26 @@ void TForm1::FormCreate()
     // Another instance working on the same ads file leaves this one read-only.
     const Status locked = m_workspace.lockAds();
     // A rubric list that cannot be read is reported, and the ads still load:
-    // skipping them would let the next save wipe every stored ad.
-    const Status rubrics = LoadRubricList();
+    // skipping them would let the next save wipe every stored ad. A file read
+    // only in part is reported too: the operator must know the list lacks it.
+    QString rubricsNotice;
+    QString adsNotice;
+    const Status rubrics = LoadRubricList(&rubricsNotice);
     WriteHeadings();
-    const Status ads = LoadAdsFile();
+    const Status ads = LoadAdsFile(&adsNotice);
     reportFailure(locked);
     reportFailure(rubrics);
+    reportNotice(rubricsNotice);
     reportFailure(ads);
+    reportNotice(adsNotice);
 
     if (grid().adCount() > 0)
         placeCurrentCell(1, 0);
 }
 
-Status TForm1::LoadRubricList()
+Status TForm1::LoadRubricList(QString *notice)
 {
-    auto names = m_workspace.readRubricList();
+    auto names = m_workspace.readRubricList(notice);
     if (!names)
         return names.status();
     ComboBox1->addItems(names.value());
@@ -422,9 +433,9 @@ void TForm1::WriteHeadings()
     grid().setHeadings({QStringLiteral("К/В"), QStringLiteral("Текст"), QStringLiteral("Рубрика")});
 }
 
-Status TForm1::LoadAdsFile()
+Status TForm1::LoadAdsFile(QString *notice)
 {
-    return m_workspace.loadAds();
+    return m_workspace.loadAds(notice);
 }
 
 Status TForm1::SaveAdsFile()

@@ -130,10 +130,12 @@ private:
     void updateEditMenu();
     void takeHistoryStep(bool back);
     void FormCreate();
-    Status LoadRubricList();
+    // Each sets notice to what the file's reading left out (empty when nothing).
+    Status LoadRubricList(QString *notice);
     void WriteHeadings();
-    Status LoadAdsFile();
+    Status LoadAdsFile(QString *notice);
     void reportFailure(const Status &status);
+    void reportNotice(const QString &notice);
 
     Workspace &m_workspace;
     IssuePreviewWindow *m_preview = nullptr;

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void preview();
     void buildThenPdf();
     void otherPaths();
+    void filesReadInPartWarned_data();
+    void filesReadInPartWarned();
     void realProgramWithoutDisplay();
 
 private:
@@ -249,6 +251,45 @@ void TestCommandLine::otherPaths()
     QCOMPARE(read(u"data/ads.txt"_s),
              adsFileBytes({u"1|Требуется продавец|Работа|"_s, u"2|Куплю шины|Авто|"_s}));
     QVERIFY(QDir(u"data/Выпуски"_s).exists());
+}
+
+void TestCommandLine::filesReadInPartWarned_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status"); // as for the files read whole
+    QTest::addRow("build") << QStringList{u"--build"_s, u"Выпуск.docx"_s} << int(CommandLine::Success);
+    QTest::addRow("preview") << QStringList{u"--preview"_s} << int(CommandLine::Success);
+    QTest::addRow("build, ads file write-protected")
+        << QStringList{u"--build"_s, u"Выпуск.docx"_s} << int(CommandLine::AdsFileNotSaved);
+}
+
+// Bytes the reading left out are reported on standard error as the window
+// reports them; the exit status stays what it would be, and an ads file the
+// build rewrites is kept as it was.
+void TestCommandLine::filesReadInPartWarned()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    const QByteArray ads = adsFileBytes(kAds) + cp1251(u"\x1a\r\n9|Потерянное|Авто|\r\n"_s);
+    QVERIFY(write(u"x.txt"_s, ads));
+    QVERIFY(write(u"Рубрики.txt"_s, cp1251(u"Авто\r\nРа\rбота"_s)));
+    if (status == CommandLine::AdsFileNotSaved)
+        QVERIFY(QFile::setPermissions(u"x.txt"_s, QFile::ReadOwner));
+
+    const Run run = runCommand(arguments);
+    QCOMPARE(run.status, status);
+    const QStringList lines = run.err.split(u'\n');
+    QVERIFY2(lines.size() >= 2, qPrintable(run.err));
+    QVERIFY2(
+        lines[0].startsWith(u"Предупреждение: Список рубрик «Рубрики.txt» прочитан не целиком. Не прочитано: "
+                            u"1 символ CR (0Dh)"_s),
+        qPrintable(run.err));
+    QVERIFY2(
+        lines[1].startsWith(u"Предупреждение: Файл объявлений «x.txt» прочитан не целиком. Не прочитано: "
+                            u"22 байта после символа конца файла Ctrl+Z (1Ah). Загружено объявлений: 3."_s),
+        qPrintable(run.err));
+    if (status == CommandLine::Success)
+        QCOMPARE(read(u"x.txt.bak"_s), arguments.contains(u"--build"_s) ? ads : QByteArray("<missing>"));
 }
 
 // The installed program builds with no display at all.

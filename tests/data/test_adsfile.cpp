@@ -1,5 +1,6 @@
 // The ads file and the in-memory ad list.
 
+#include "data/AdFields.h"
 #include "data/AdList.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AdLines.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -22,6 +24,34 @@ namespace {
 QStringList row(const AdList &list, int i)
 {
     return {list.field(i, AdList::Runs), list.field(i, AdList::Text), list.field(i, AdList::Rubric)};
+}
+
+// The ads' fields as raw bytes, for comparing lists exactly.
+QList<QByteArray> rawFields(const AdList &list)
+{
+    QList<QByteArray> fields;
+    for (int i = 0; i < list.count(); ++i) {
+        for (int c = 0; c < AdList::ColumnCount; ++c)
+            fields << list.rawField(i, AdList::Column(c)).toByteArray();
+    }
+    return fields;
+}
+
+// Random bytes with the bytes the ads file gives a meaning to drawn besides
+// about one time in meaningfulOneIn.
+QByteArray randomBytes(QRandomGenerator &random, int maxLength, int meaningfulOneIn)
+{
+    return TestFiles::randomBytes(random, maxLength, meaningfulOneIn, "|\r\n\x1a");
+}
+
+// The ads file as the program writes it when saving: through the streamed
+// writer, in pieces.
+QByteArray savedBytes(const AdList &list)
+{
+    QByteArray out;
+    for (int next = 0; next < list.count();)
+        next = list.appendFileLines(next, out, out.size() + 7);
+    return out;
 }
 
 } // namespace
@@ -39,6 +69,14 @@ private Q_SLOTS:
     void separatorInFieldSplitsOnReload();
     void editsMatchAPlainModel();
     void missingFileLoadsNothing();
+    void everyStorableListReadsBack();
+    void everyLoadedListIsStorable();
+    void composedAdsAreStorable();
+    void endMarkRefusedAtAFieldStart_data();
+    void endMarkRefusedAtAFieldStart();
+    void damagedFileReportedAndKept_data();
+    void damagedFileReportedAndKept();
+    void damagedFileNotice();
     void foreignFileKeptAsBackupBeforeFirstReplace();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
@@ -176,6 +214,211 @@ void TestAdsFile::missingFileLoadsNothing()
     // Nothing was there, so nothing needs keeping when a new file is written.
     QVERIFY(file.save(dir.filePath(u"x.txt"_s), AdList()).ok());
     QVERIFY(!QFile::exists(dir.filePath(u"x.txt.bak"_s)));
+}
+
+// A list saves to bytes that load back as the same list, with nothing left out,
+// exactly when each field passes AdFields' rule: the rule lets through all that
+// reads back and nothing that does not.
+void TestAdsFile::everyStorableListReadsBack()
+{
+    QRandomGenerator random(13);
+    int storableLists = 0;
+    int lists = 0;
+    auto check = [&](const AdList &list) {
+        bool storable = true;
+        for (int i = 0; i < list.count(); ++i) {
+            for (int c = 0; c < AdList::ColumnCount; ++c)
+                storable =
+                    storable && AdFields::readsBack(list.rawField(i, AdList::Column(c)), AdList::Column(c));
+        }
+        const QByteArray saved = savedBytes(list);
+        QCOMPARE(saved, list.toFileBytes());
+        AdList::Ignored ignored;
+        const AdList back = AdList::fromFileBytes(saved, &ignored);
+        const bool readBack = rawFields(back) == rawFields(list) && !ignored.any();
+        if (readBack != storable)
+            QFAIL(qPrintable(u"List %1 (%2), storable %3"_s.arg(lists)
+                                 .arg(QString::fromLatin1(saved.toHex(' ')))
+                                 .arg(int(storable))));
+        storableLists += storable;
+        ++lists;
+    };
+
+    // Each byte value alone, at the start, in the middle and at the end of each field.
+    for (int b = 0; b < 256; ++b) {
+        for (int c = 0; c < AdList::ColumnCount; ++c) {
+            const QByteArray v(1, char(b));
+            for (const QByteArray &value : QList<QByteArray>{v, v + "x", "x" + v + "y", "x" + v}) {
+                AdList list;
+                list.appendEmpty();
+                list.appendEmpty();
+                list.setRawField(0, AdList::Column(c), value);
+                list.setRawField(1, AdList::Column(c), "z");
+                check(list);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+    // Random lists.
+    for (int n = 0; n < 4000; ++n) {
+        AdList list;
+        const int ads = random.bounded(6);
+        for (int i = 0; i < ads; ++i) {
+            list.appendEmpty();
+            for (int c = 0; c < AdList::ColumnCount; ++c)
+                list.setRawField(i, AdList::Column(c), randomBytes(random, 6, 32));
+        }
+        check(list);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY2(storableLists > lists / 5, qPrintable(u"%1 of %2"_s.arg(storableLists).arg(lists)));
+    QVERIFY(storableLists < lists);
+}
+
+// Whatever bytes the file holds, the list loaded from them passes the rule, so
+// that its first save reads back as it.
+void TestAdsFile::everyLoadedListIsStorable()
+{
+    QRandomGenerator random(1311);
+    for (int n = 0; n < 4000; ++n) {
+        const QByteArray file = randomBytes(random, 60, 8);
+        const AdList list = AdList::fromFileBytes(file);
+        for (int i = 0; i < list.count(); ++i) {
+            for (int c = 0; c < AdList::ColumnCount; ++c)
+                QVERIFY2(AdFields::readsBack(list.rawField(i, AdList::Column(c)), AdList::Column(c)),
+                         file.toHex(' ').constData());
+        }
+    }
+}
+
+// What the editor lets the operator store passes the rule on the bytes too.
+void TestAdsFile::composedAdsAreStorable()
+{
+    QRandomGenerator random(2026);
+    int accepted = 0;
+    for (int n = 0; n < 4000; ++n) {
+        ComposedAd ad{Cp1251::decode(randomBytes(random, 5, 16)), Cp1251::decode(randomBytes(random, 5, 16)),
+                      Cp1251::decode(randomBytes(random, 5, 16))};
+        if (random.bounded(8) == 0)
+            ad.text.insert(random.bounded(ad.text.size() + 1), u'ü'); // outside the code page
+        if (!AdFields::checkStorable(ad).ok())
+            continue;
+        ++accepted;
+        QVERIFY(AdFields::readsBack(*Cp1251::encode(*ad.runs), AdList::Runs));
+        QVERIFY(AdFields::readsBack(*Cp1251::encode(ad.text), AdList::Text));
+        QVERIFY(AdFields::readsBack(*Cp1251::encode(ad.rubric), AdList::Rubric));
+    }
+    QVERIFY(accepted > 1000 && accepted < 4000);
+}
+
+void TestAdsFile::endMarkRefusedAtAFieldStart_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("where");
+    QTest::addRow("runs") << int(AdList::Runs) << u"в поле «Другое:»"_s;
+    QTest::addRow("text") << int(AdList::Text) << u"в тексте объявления"_s;
+    QTest::addRow("rubric") << int(AdList::Rubric) << u"в рубрике"_s;
+}
+
+void TestAdsFile::endMarkRefusedAtAFieldStart()
+{
+    QFETCH(int, column);
+    QFETCH(QString, where);
+    const QString endMark(QChar(u'\x1a'));
+    ComposedAd ad{u"1"_s, u"text"_s, u"rubric"_s};
+    QString &field = column == AdList::Runs ? *ad.runs : column == AdList::Text ? ad.text : ad.rubric;
+    field = u"a"_s + endMark;
+    QVERIFY(AdFields::checkStorable(ad).ok());
+    field = endMark + u"a"_s;
+    QCOMPARE(
+        AdFields::checkStorable(ad).message(),
+        u"Символ Ctrl+Z (1Ah) не может стоять первым %1: в начале строки файла он означает конец файла"_s.arg(
+            where));
+}
+
+void TestAdsFile::damagedFileReportedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("ads");
+    QTest::addColumn<QStringList>("ignored"); // what the notice lists, none for a file loaded whole
+    QTest::addRow("well formed") << QByteArray("1|a|r|\r\n2|b|s|\n") << QStringList{u"1|a|r|"_s, u"2|b|s|"_s}
+                                 << QStringList();
+    QTest::addRow("short lines and an empty one")
+        << QByteArray("2|x\r\n\r\n") << QStringList{u"2|x||"_s, u"|||"_s} << QStringList();
+    QTest::addRow("Ctrl+Z as the last byte")
+        << QByteArray("1|a|r|\r\n\x1a") << QStringList{u"1|a|r|"_s} << QStringList();
+    QTest::addRow("Ctrl+Z inside a field")
+        << QByteArray("\x31\x1a|\x1a|\x1a|\r\n") << QStringList{u"1\x1a|\x1a|\x1a|"_s} << QStringList();
+    QTest::addRow("lone CR, then Ctrl+Z")
+        << QByteArray("1|a|r|\r\n\r\x1a|x|y|\r\n3|z|z|\r\n") << QStringList{u"1|a|r|"_s}
+        << QStringList{u"15 байт после символа конца файла Ctrl+Z (1Ah)"_s,
+                       u"1 символ CR (0Dh) без следующего за ним LF"_s};
+    QTest::addRow("ads after Ctrl+Z")
+        << QByteArray("1|a|r|\r\n\x1a\r\n2|b|s|\r\n") << QStringList{u"1|a|r|"_s}
+        << QStringList{u"10 байт после символа конца файла Ctrl+Z (1Ah)"_s};
+    QTest::addRow("lone CR in a field") << QByteArray("1|a\rb|r|\r\n") << QStringList{u"1|ab|r|"_s}
+                                        << QStringList{u"1 символ CR (0Dh) без следующего за ним LF"_s};
+    QTest::addRow("old Mac file")
+        << QByteArray("1|a|r|\r2|b|s|\r3|c|t|\r") << QStringList{u"1|a|r|"_s}
+        << QStringList{u"3 символа CR (0Dh) без следующего за ним LF: строки файла разделены одним CR, как в "
+                       u"файлах старых Macintosh, и прочитаны как одна строка"_s,
+                       u"12 байт после третьего «|» в 1 строке"_s};
+    QTest::addRow("text after the third bar") << QByteArray("1|a|b|c|d\r\n2|x|y|z\r\n3|o|k|\r\n")
+                                              << QStringList{u"1|a|b|"_s, u"2|x|y|"_s, u"3|o|k|"_s}
+                                              << QStringList{u"4 байта после третьего «|» в 2 строках"_s};
+}
+
+// A file loaded whole is replaced by the first save; one that was not is
+// reported, and kept as <name>.bak before the first save replaces it. Either
+// way the saved file loads whole, as the list that was saved.
+void TestAdsFile::damagedFileReportedAndKept()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, ads);
+    QFETCH(QStringList, ignored);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_s);
+    QVERIFY(write(path, file));
+
+    AdsFile adsFile;
+    QString notice = u"left over"_s;
+    auto list = adsFile.load(path, &notice);
+    QVERIFY(list.ok());
+    QCOMPARE(adLines(list.value()), ads);
+    QCOMPARE(notice.isEmpty(), ignored.isEmpty());
+    if (!ignored.isEmpty()) {
+        QVERIFY2(notice.startsWith(u"Файл объявлений «%1» прочитан не целиком. "_s.arg(path)),
+                 qPrintable(notice));
+        QVERIFY2(
+            notice.contains(
+                u"Не прочитано: %1. Загружено объявлений: %2."_s.arg(ignored.join(u"; "_s)).arg(ads.size())),
+            qPrintable(notice));
+    }
+
+    QVERIFY(adsFile.save(path, list.value()).ok());
+    QCOMPARE(read(path + u".bak"_s), ignored.isEmpty() ? QByteArray("<missing>") : file);
+    AdsFile again;
+    auto back = again.load(path, &notice);
+    QCOMPARE(notice, QString());
+    QCOMPARE(adLines(back.value()), ads);
+
+    // Kept once: the second save finds the file it wrote.
+    QVERIFY(QFile::remove(path + u".bak"_s) || ignored.isEmpty());
+    QVERIFY(adsFile.save(path, list.value()).ok());
+    QVERIFY(!QFile::exists(path + u".bak"_s));
+}
+
+void TestAdsFile::damagedFileNotice()
+{
+    AdList::Ignored ignored;
+    ignored.text = {1, 15, false};
+    QCOMPARE(
+        AdsFile::ignoredNotice(u"x.txt"_s, ignored, 1),
+        u"Файл объявлений «x.txt» прочитан не целиком. Не прочитано: 15 байт после символа конца файла "
+        u"Ctrl+Z (1Ah); 1 символ CR (0Dh) без следующего за ним LF. Загружено объявлений: 1. Перед первой "
+        u"записью в этот файл его прежнее содержимое будет сохранено в «x.txt.bak»."_s);
 }
 
 void TestAdsFile::foreignFileKeptAsBackupBeforeFirstReplace()

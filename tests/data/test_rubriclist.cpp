@@ -1,8 +1,10 @@
 // The rubric list file: reading and appending a rubric.
 
 #include "data/RubricListFile.h"
+#include "files/Cp1251.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +31,10 @@ private Q_SLOTS:
     void appendHasNoLineLimit();
     void appendFailures_data();
     void appendFailures();
+    void appendedListReadsBack();
+    void endMarkRefusedAtTheStart();
+    void damagedListReportedAndKept_data();
+    void damagedListReportedAndKept();
 };
 
 void TestRubricList::readsNamesWhole()
@@ -134,6 +140,88 @@ void TestRubricList::appendFailures()
     else
         QVERIFY2(s.message().contains(message), qPrintable(s.message()));
     QCOMPARE(read(path), exists ? kAvtoRabota : QByteArray("<missing>"));
+}
+
+// Whatever the file held, the names read from it and a new name the list
+// accepts are written to bytes that read back as those names and that one,
+// with nothing left out.
+void TestRubricList::appendedListReadsBack()
+{
+    QRandomGenerator random(1302);
+    int appended = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const QByteArray file = randomBytes(random, 40, 8, "\r\n\x1a");
+        const QByteArray name = randomBytes(random, 6, 8, "\r\n\x1a");
+        if (!RubricListFile::checkNewName(Cp1251::decode(name)).ok())
+            continue;
+        ++appended;
+        const QByteArray written = RubricListFile::appendedBytes(file, name);
+        const TextFile::Skipped skipped = TextFile::forEachLine(written, [](QByteArrayView) {});
+        QVERIFY2(!skipped.any(), file.toHex(' ').constData());
+        QCOMPARE(TextFile::splitLines(written), TextFile::splitLines(file) << name);
+    }
+    QVERIFY(appended > 1000);
+}
+
+void TestRubricList::endMarkRefusedAtTheStart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Рубрики.txt"_s);
+    QVERIFY(write(path, kAvtoRabota));
+    const Status refused = RubricListFile::AppendRubric(path, u"\x1aАвто"_s);
+    QCOMPARE(refused.message(),
+             u"Символ Ctrl+Z (1Ah) не может стоять первым в названии рубрики: в начале строки "
+             u"файла он означает конец файла"_s);
+    QCOMPARE(read(path), kAvtoRabota);
+    QVERIFY(RubricListFile::AppendRubric(path, u"Авто\x1a"_s).ok());
+    QCOMPARE(RubricListFile::read(path)->last(), u"Авто\x1a"_s);
+}
+
+void TestRubricList::damagedListReportedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("ignored"); // what the notice lists, empty for a list read whole
+    QTest::addRow("read whole") << QByteArray("a\r\nb\n\r\n") << QStringList{u"a"_s, u"b"_s, QString()}
+                                << QString();
+    QTest::addRow("Ctrl+Z as the last byte") << QByteArray("a\r\n\x1a") << QStringList{u"a"_s} << QString();
+    QTest::addRow("names after Ctrl+Z") << QByteArray("a\r\n\x1a\r\nb") << QStringList{u"a"_s}
+                                        << u"3 байта после символа конца файла Ctrl+Z (1Ah)"_s;
+    QTest::addRow("lone CR, then Ctrl+Z")
+        << QByteArray("a\r\n\r\x1a"
+                      "b\r\nc")
+        << QStringList{u"a"_s}
+        << u"4 байта после символа конца файла Ctrl+Z (1Ah); 1 символ CR (0Dh) без следующего за ним LF"_s;
+    QTest::addRow("old Mac file")
+        << QByteArray("a\rb\rc") << QStringList{u"abc"_s}
+        << u"2 символа CR (0Dh) без следующего за ним LF: строки файла разделены "
+           u"одним CR, как в файлах старых Macintosh, и прочитаны как одна строка"_s;
+}
+
+// A list not read whole is reported, and kept as <name>.bak before an added
+// rubric rewrites it; the rewritten list reads whole.
+void TestRubricList::damagedListReportedAndKept()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, names);
+    QFETCH(QString, ignored);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Рубрики.txt"_s);
+    QVERIFY(write(path, before));
+
+    QString notice = u"left over"_s;
+    QCOMPARE(RubricListFile::read(path, &notice).value(), names);
+    QCOMPARE(notice.isEmpty(), ignored.isEmpty());
+    if (!ignored.isEmpty())
+        QCOMPARE(notice, u"Список рубрик «%1» прочитан не целиком. Не прочитано: %2. Прочитано рубрик: %3. "
+                         u"Перед добавлением рубрики его прежнее содержимое будет сохранено в «%1.bak»."_s
+                             .arg(path, ignored)
+                             .arg(names.size()));
+
+    QVERIFY(RubricListFile::AppendRubric(path, u"new"_s).ok());
+    QCOMPARE(read(path + u".bak"_s), ignored.isEmpty() ? QByteArray("<missing>") : before);
+    QCOMPARE(RubricListFile::read(path, &notice).value(), names << u"new"_s);
+    QCOMPARE(notice, QString());
 }
 
 QTEST_GUILESS_MAIN(TestRubricList)

@@ -34,6 +34,14 @@ private Q_SLOTS:
     void unencodableCharacters();
     void readingRule_data();
     void readingRule();
+    void endMarkAfterDroppedCrs_data();
+    void endMarkAfterDroppedCrs();
+    void skippedBytes_data();
+    void skippedBytes();
+    void countWords_data();
+    void countWords();
+    void skippedDescribed();
+    void linesThatReadBack();
     void writtenLinesEndInCrLf();
     void errorMessages_data();
     void errorMessages();
@@ -160,6 +168,128 @@ void TestTextFile::readingRule()
     QCOMPARE(read->size(), lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         QCOMPARE(read.value()[i], Cp1251::decode(lines[i]));
+}
+
+void TestTextFile::endMarkAfterDroppedCrs_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    using L = QList<QByteArray>;
+    // Such a line could not be written back: it would begin with the end mark.
+    QTest::addRow("lone CR, then Ctrl+Z") << QByteArray("a\r\n\r\x1a|x|\r\nb\r\n") << L{"a"};
+    QTest::addRow("several CRs, then Ctrl+Z") << QByteArray("a\n\r\r\x1a") << L{"a"};
+    QTest::addRow("Ctrl+Z after text and a CR kept") << QByteArray("a\r\x1a\r\nb") << L{"a\x1a", "b"};
+}
+
+void TestTextFile::endMarkAfterDroppedCrs()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, lines);
+    QCOMPARE(TextFile::splitLines(bytes), lines);
+}
+
+void TestTextFile::skippedBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("loneCrs");
+    QTest::addColumn<int>("afterEndMark");
+    QTest::addColumn<bool>("crLineEnds");
+    QTest::addRow("CR LF lines") << QByteArray("a\r\nb\r\n") << 0 << 0 << false;
+    QTest::addRow("LF lines, last unended") << QByteArray("a\nb") << 0 << 0 << false;
+    QTest::addRow("empty") << QByteArray() << 0 << 0 << false;
+    QTest::addRow("lone CR in a line") << QByteArray("a\rb\r\n") << 1 << 0 << false;
+    QTest::addRow("CR before CR LF") << QByteArray("a\r\r\nb") << 1 << 0 << false;
+    QTest::addRow("CR as the last byte") << QByteArray("a\r\nb\r") << 1 << 0 << false;
+    QTest::addRow("old Mac file") << QByteArray("1|a|\r2|b|\r3|c|\r") << 3 << 0 << true;
+    QTest::addRow("one Mac line") << QByteArray("1|a|\r") << 1 << 0 << true;
+    QTest::addRow("Ctrl+Z, then a line") << QByteArray("a\r\n\x1a"
+                                                       "b\r\n")
+                                         << 0 << 3 << false;
+    QTest::addRow("Ctrl+Z as the last byte") << QByteArray("a\r\n\x1a") << 0 << 0 << false;
+    QTest::addRow("Ctrl+Z padding") << QByteArray("a\r\n\x1a\x1a\x1a") << 0 << 0 << false;
+    QTest::addRow("Ctrl+Z padding, then a byte") << QByteArray("a\r\n\x1a\x1ax") << 0 << 2 << false;
+    QTest::addRow("Ctrl+Z inside a line") << QByteArray("a\x1a"
+                                                        "b")
+                                          << 0 << 0 << false;
+    QTest::addRow("lone CR, then Ctrl+Z")
+        << QByteArray("1|a|r|\r\n\r\x1a|x|y|\r\n3|z|z|\r\n") << 1 << 15 << false;
+    QTest::addRow("CRs after the end mark are not lone CRs") << QByteArray("\r\x1a\r\r\n") << 1 << 3 << false;
+}
+
+void TestTextFile::skippedBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, loneCrs);
+    QFETCH(int, afterEndMark);
+    QFETCH(bool, crLineEnds);
+    const TextFile::Skipped skipped = TextFile::forEachLine(bytes, [](QByteArrayView) {});
+    QCOMPARE(skipped.loneCrs, loneCrs);
+    QCOMPARE(skipped.afterEndMark, afterEndMark);
+    QCOMPARE(skipped.crLineEnds, crLineEnds);
+    QCOMPARE(skipped.any(), loneCrs > 0 || afterEndMark > 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.txt"_s);
+    QVERIFY(write(path, bytes));
+    TextFile::Skipped fromFile;
+    QVERIFY(TextFile::readLines(path, &fromFile).ok());
+    QVERIFY(fromFile == skipped);
+}
+
+void TestTextFile::countWords_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("0") << 0 << u"0 байтов"_s;
+    QTest::addRow("1") << 1 << u"1 байт"_s;
+    QTest::addRow("2") << 2 << u"2 байта"_s;
+    QTest::addRow("4") << 4 << u"4 байта"_s;
+    QTest::addRow("5") << 5 << u"5 байтов"_s;
+    QTest::addRow("11") << 11 << u"11 байтов"_s;
+    QTest::addRow("12") << 12 << u"12 байтов"_s;
+    QTest::addRow("14") << 14 << u"14 байтов"_s;
+    QTest::addRow("21") << 21 << u"21 байт"_s;
+    QTest::addRow("22") << 22 << u"22 байта"_s;
+    QTest::addRow("111") << 111 << u"111 байтов"_s;
+    QTest::addRow("1001") << 1001 << u"1001 байт"_s;
+}
+
+void TestTextFile::countWords()
+{
+    QFETCH(int, n);
+    QFETCH(QString, text);
+    // A word whose three forms differ shows which one was picked.
+    QCOMPARE(TextFile::countOf(n, u"байт", u"байта", u"байтов"), text);
+}
+
+void TestTextFile::skippedDescribed()
+{
+    QCOMPARE(TextFile::describe({}), QStringList());
+    QCOMPARE(TextFile::describe({1, 15, false}),
+             (QStringList{u"15 байт после символа конца файла Ctrl+Z (1Ah)"_s,
+                          u"1 символ CR (0Dh) без следующего за ним LF"_s}));
+    const QStringList mac = TextFile::describe({3, 0, true});
+    QCOMPARE(mac.size(), 1);
+    QVERIFY2(
+        mac[0].startsWith(u"3 символа CR (0Dh) без следующего за ним LF: строки файла разделены одним CR"_s),
+        qPrintable(mac[0]));
+}
+
+// readsBackAsLine is exactly "written with CR LF, read back as itself", over
+// every byte value at the start, in the middle and at the end of a line.
+void TestTextFile::linesThatReadBack()
+{
+    int readBack = 0;
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray c(1, char(b));
+        for (const QByteArray &line : QList<QByteArray>{c, c + "ab", "a" + c + "b", "ab" + c}) {
+            const bool back = TextFile::splitLines(QByteArray(line + "\r\n")) == QList<QByteArray>{line};
+            QCOMPARE(TextFile::readsBackAsLine(line), back);
+            readBack += back;
+        }
+    }
+    QCOMPARE(readBack, 4 * 256 - 4 * 3 + 2); // CR and LF nowhere, Ctrl+Z not first
+    QVERIFY(TextFile::readsBackAsLine({}));
 }
 
 void TestTextFile::writtenLinesEndInCrLf()

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void rubricFailureStillLoadsAdsAndSaveKeepsThem();
     void saveNeverSilentlyReplacesAnUnloadedFile();
     void secondInstanceOnlyShowsTheAds();
+    void filesReadInPartReportedAtStartUp();
     void windowsAndCaptions();
     void controlsAndTabOrder();
     void gridAndMemoStretchWithTheWindow();
@@ -218,6 +219,32 @@ void TestMainWindow::secondInstanceOnlyShowsTheAds()
         m_messages.last().startsWith(u"Файл объявлений «x.txt» открыт в другой копии программы "_s + holder),
         qPrintable(m_messages.last()));
     QCOMPARE(Form1->grid().adCount(), 3);
+    QCOMPARE(read(u"x.txt"_s), cp1251(kAds));
+}
+
+// Bytes the reading left out are reported at start-up, one box per file, and
+// the ads file is kept as it was before the first save replaces it.
+void TestMainWindow::filesReadInPartReportedAtStartUp()
+{
+    const QByteArray ads = cp1251(kAds) + "\r\x1a|x|y|\r\n4|z|z|\r\n";
+    QVERIFY(write(u"Рубрики.txt"_s, cp1251(kRubrics + u"\r\n\x1aПрочее"_s)));
+    QVERIFY(write(u"x.txt"_s, ads));
+    start(false, false);
+
+    QCOMPARE(m_messages,
+             (QStringList{
+                 u"Список рубрик «Рубрики.txt» прочитан не целиком. Не прочитано: 6 байт после символа "
+                 u"конца файла Ctrl+Z (1Ah). Прочитано рубрик: 3. Перед добавлением рубрики его прежнее "
+                 u"содержимое будет сохранено в «Рубрики.txt.bak»."_s,
+                 u"Файл объявлений «x.txt» прочитан не целиком. Не прочитано: 15 байт после символа конца "
+                 u"файла Ctrl+Z (1Ah); 1 символ CR (0Dh) без следующего за ним LF. Загружено объявлений: "
+                 u"3. Перед первой записью в этот файл его прежнее содержимое будет сохранено в "
+                 u"«x.txt.bak»."_s}));
+    QCOMPARE(Form1->ComboBox1->count(), 3);
+    QCOMPARE(Form1->grid().adCount(), 3);
+
+    QVERIFY(Form1->SaveAdsFile().ok());
+    QCOMPARE(read(u"x.txt.bak"_s), ads);
     QCOMPARE(read(u"x.txt"_s), cp1251(kAds));
 }
 
