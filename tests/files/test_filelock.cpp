@@ -101,7 +101,8 @@ void TestFileLock::leftoverLockFileIsTakenOver_data()
     QTest::addRow("this very process") << FileLock::format({::getpid(), FileLock::thisHost(), QDateTime()});
     QTest::addRow("another host") << FileLock::format({1, u"elsewhere"_s, QDateTime::currentDateTime()});
     QTest::addRow("empty") << QByteArray();
-    QTest::addRow("garbage") << QByteArray("\xff\xfe\0pid x\nhost", 15);
+    static constexpr char garbage[] = "\xff\xfe\0pid x\nhost";
+    QTest::addRow("garbage") << QByteArray(garbage, sizeof garbage - 1);
 }
 
 void TestFileLock::leftoverLockFileIsTakenOver()
