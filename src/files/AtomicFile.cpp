@@ -1,6 +1,7 @@
 #include "files/AtomicFile.h"
 
 #include "files/FileErrors.h"
+#include "files/SystemCalls.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,14 +17,6 @@ namespace AtomicFile {
 
 namespace {
 
-struct InjectedFailure
-{
-    bool armed = false;
-    qint64 afterBytes = 0;
-    int errnoValue = 0;
-};
-InjectedFailure g_injected;
-
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -36,7 +29,7 @@ mode_t currentUmask()
 class Writer
 {
 public:
-    explicit Writer(int fd) : m_fd(fd), m_injected(g_injected) { g_injected.armed = false; }
+    explicit Writer(int fd) : m_fd(fd), m_injected(SystemCalls::takeAtomicWriteFailure()) {}
 
     // Returns 0 or an errno value.
     int write(QByteArrayView bytes)
@@ -50,7 +43,7 @@ public:
                     return m_injected.errnoValue;
                 chunk = std::min(chunk, m_injected.afterBytes - m_written);
             }
-            const ssize_t n = ::write(m_fd, p, size_t(chunk));
+            const ssize_t n = SystemCalls::write(m_fd, p, size_t(chunk));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -71,7 +64,7 @@ public:
 
 private:
     int m_fd;
-    InjectedFailure m_injected;
+    SystemCalls::ByteFailure m_injected;
     qint64 m_written = 0;
 };
 
@@ -111,7 +104,7 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
 
     QByteArray tempName =
         QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName()) + ".XXXXXX";
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    const int fd = SystemCalls::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
         return FileErrors::fromErrno(errno, target);
 
@@ -121,7 +114,7 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
         return FileErrors::fromErrno(err, target);
     };
 
-    if (::fchmod(fd, mode) != 0)
+    if (SystemCalls::fchmod(fd, mode) != 0)
         return discard(errno);
     Writer writer(fd);
     for (QByteArrayView chunk = nextChunk(); !chunk.isEmpty(); chunk = nextChunk()) {
@@ -130,22 +123,21 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
     }
     if (const int err = writer.finish())
         return discard(err);
-    if (::fsync(fd) != 0)
+    if (SystemCalls::fsync(fd) != 0)
         return discard(errno);
-    if (::close(fd) != 0) {
+    if (SystemCalls::close(fd) != 0) {
         const int err = errno;
         ::unlink(tempName.constData());
         return FileErrors::fromErrno(err, target);
     }
     int renamed = 0;
     if (commit == Commit::Replace) {
-        renamed = ::rename(tempName.constData(), nativeTarget.constData());
+        renamed = SystemCalls::rename(tempName.constData(), nativeTarget.constData());
     } else {
-        renamed =
-            ::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, nativeTarget.constData(), RENAME_NOREPLACE);
+        renamed = SystemCalls::renameNoReplace(tempName.constData(), nativeTarget.constData());
         // File systems without that flag still refuse a hard link to a taken name.
         if (renamed != 0 && errno == EINVAL) {
-            renamed = ::link(tempName.constData(), nativeTarget.constData());
+            renamed = SystemCalls::link(tempName.constData(), nativeTarget.constData());
             if (renamed == 0)
                 ::unlink(tempName.constData());
         }
@@ -196,7 +188,7 @@ bool isTemporaryName(const QString &fileName, const QString &targetName)
 
 void injectWriteFailureForTests(qint64 afterBytes, int errnoValue)
 {
-    g_injected = {true, afterBytes, errnoValue};
+    SystemCalls::failNextAtomicWriteForTests(afterBytes, errnoValue);
 }
 
 Status write(const QString &path, QByteArrayView bytes)

@@ -34,8 +34,9 @@ bool isTemporaryName(const QString &fileName, const QString &targetName);
 // Whether text is what mkstemp and mkdtemp put in place of "XXXXXX".
 bool isRandomNamePart(QStringView text);
 
-// Test seam: the next write() or create() fails with errnoValue after afterBytes bytes have
-// reached the temporary file (the rename then never happens).
+// Test seam (kept with the others in SystemCalls): the next write() or create()
+// fails with errnoValue after afterBytes bytes have reached the temporary file
+// (the rename then never happens).
 void injectWriteFailureForTests(qint64 afterBytes, int errnoValue);
 
 } // namespace AtomicFile
