@@ -13,6 +13,7 @@
 
 #include "AdLines.h"
 #include "TestFiles.h"
+#include "WriteFaults.h"
 
 #include <cerrno>
 
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void foreignFileKeptAsBackupBeforeFirstReplace();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void saveFailsAtEveryPoint_data();
+    void saveFailsAtEveryPoint();
 };
 
 void TestAdsFile::lineToAd_data()
@@ -482,6 +485,73 @@ void TestAdsFile::failedSaveKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"x.txt"_s});
     QVERIFY(file.save(path, list.value()).ok());
     QCOMPARE(read(path), list->toFileBytes());
+}
+
+void TestAdsFile::saveFailsAtEveryPoint_data()
+{
+    QTest::addColumn<bool>("loaded"); // else the file is kept as .bak first
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<QString>("message");
+    for (const WriteFaults::Error &error : WriteFaults::kErrors) {
+        QTest::addRow("loaded file, %s", error.name) << true << error.errnoValue << QString::fromUtf16(error.message);
+        QTest::addRow("file never loaded, %s", error.name)
+            << false << error.errnoValue << QString::fromUtf16(error.message);
+    }
+}
+
+// A save that fails at any call or byte of its writes shows the file message
+// and leaves the old file (and a .bak, when one was finished) whole and no
+// temporary file; the next save writes the whole list.
+void TestAdsFile::saveFailsAtEveryPoint()
+{
+    QFETCH(bool, loaded);
+    QFETCH(int, errnoValue);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_s);
+    const QString backup = path + u".bak"_s;
+    const QByteArray old = adsFileBytes({u"1|Продам гараж|Авто|"_s, u"3|Ищу работу|Работа|"_s});
+    QVERIFY(write(path, old));
+    auto list = AdsFile().load(path);
+    QVERIFY(list.ok());
+    QVERIFY(list->setField(0, AdList::Text, u"Продам гараж, недорого"_s));
+    list->appendEmpty();
+    QVERIFY(list->setField(2, AdList::Text, u"Новое"_s));
+
+    AdsFile file;
+    const auto setUp = [&] {
+        QFile::remove(backup);
+        file = AdsFile();
+        return write(path, old) && (!loaded || file.load(path).ok());
+    };
+    QList<SystemCalls::Call> calls;
+    const QList<WriteFaults::Point> points = WriteFaults::pointsOf(
+        [&] {
+            QVERIFY(setUp());
+            QVERIFY(file.save(path, list.value()).ok());
+        },
+        true, &calls);
+    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
+
+    const QStringList afterwards = loaded ? QStringList{u"x.txt"_s} : QStringList{u"x.txt"_s, u"x.txt.bak"_s};
+    for (const WriteFaults::Point &point : points) {
+        QVERIFY(setUp());
+        point.inject(errnoValue);
+        const Status failed = file.save(path, list.value());
+        SystemCalls::stopForTests();
+        const QByteArray name = point.name.toUtf8();
+        const char *at = name.constData();
+        QVERIFY2(failed.message() == message, qPrintable(point.name + u": "_s + failed.message()));
+        QVERIFY2(read(path) == old, at);
+        const QStringList left = WriteFaults::entries(dir.path());
+        QVERIFY2(left == QStringList{u"x.txt"_s} || (left == afterwards && read(backup) == old), at);
+
+        QVERIFY2(file.save(path, list.value()).ok(), at);
+        QVERIFY2(WriteFaults::entries(dir.path()) == afterwards, at);
+        QVERIFY2(loaded || read(backup) == old, at);
+        const auto back = AdsFile().load(path);
+        QVERIFY2(back.ok() && rawFields(back.value()) == rawFields(list.value()), at);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAdsFile)

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "TestFiles.h"
+#include "WriteFaults.h"
 
 using namespace Qt::StringLiterals;
 using namespace TestFiles;
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void endMarkRefusedAtTheStart();
     void damagedListReportedAndKept_data();
     void damagedListReportedAndKept();
+    void appendFailsAtEveryPoint_data();
+    void appendFailsAtEveryPoint();
 };
 
 void TestRubricList::readsNamesWhole()
@@ -222,6 +225,65 @@ void TestRubricList::damagedListReportedAndKept()
     QCOMPARE(read(path + u".bak"_s), ignored.isEmpty() ? QByteArray("<missing>") : before);
     QCOMPARE(RubricListFile::read(path, &notice).value(), names << u"new"_s);
     QCOMPARE(notice, QString());
+}
+
+void TestRubricList::appendFailsAtEveryPoint_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<QString>("message");
+    for (const WriteFaults::Error &error : WriteFaults::kErrors) {
+        const QString message = QString::fromUtf16(error.message);
+        QTest::addRow("list read whole, %s", error.name) << kAvtoRabota << error.errnoValue << message;
+        // Kept as .bak before the rewrite.
+        QTest::addRow("list read in part, %s", error.name)
+            << kAvtoRabota + "\r\n\x1a\r\nold" << error.errnoValue << message;
+    }
+}
+
+// An added rubric whose rewrite fails at any call or byte shows the file
+// message and leaves the list (and a .bak, when one was finished) whole and no
+// temporary file; the next one writes the list with the new name.
+void TestRubricList::appendFailsAtEveryPoint()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, errnoValue);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Рубрики.txt"_s);
+    const QString backup = path + u".bak"_s;
+    const bool keptFirst = before.contains('\x1a');
+    const auto setUp = [&] {
+        QFile::remove(backup);
+        return write(path, before);
+    };
+    QList<SystemCalls::Call> calls;
+    const QList<WriteFaults::Point> points = WriteFaults::pointsOf(
+        [&] {
+            QVERIFY(setUp());
+            QVERIFY(RubricListFile::AppendRubric(path, u"Услуги"_s).ok());
+        },
+        true, &calls);
+    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
+
+    for (const WriteFaults::Point &point : points) {
+        QVERIFY(setUp());
+        point.inject(errnoValue);
+        const Status failed = RubricListFile::AppendRubric(path, u"Услуги"_s);
+        SystemCalls::stopForTests();
+        const QByteArray name = point.name.toUtf8();
+        const char *at = name.constData();
+        QVERIFY2(failed.message() == message, qPrintable(point.name + u": "_s + failed.message()));
+        QVERIFY2(read(path) == before, at);
+        const QStringList left = WriteFaults::entries(dir.path());
+        QVERIFY2(left == QStringList{u"Рубрики.txt"_s} || (keptFirst && left.size() == 2 && read(backup) == before),
+                 at);
+
+        QVERIFY2(RubricListFile::AppendRubric(path, u"Услуги"_s).ok(), at);
+        QVERIFY2(WriteFaults::entries(dir.path()).size() == (keptFirst ? 2 : 1), at);
+        QVERIFY2(!keptFirst || read(backup) == before, at);
+        QVERIFY2(RubricListFile::read(path).value() == (QStringList{u"Авто"_s, u"Работа"_s, u"Услуги"_s}), at);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRubricList)
