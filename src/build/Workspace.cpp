@@ -267,7 +267,7 @@ Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAss
         outcome.document = Status::failure(
             u"Выпуск сохранён, но запись о нём в папке «%1» не удалась: %2. "
             u"Объявления не изменены; повторите сборку."_s.arg(QString::fromUtf16(IssueArchive::kFolderName),
-                                                               messageForDisplay(written.status().message())),
+                                                               written.status().message()),
             written.status().code());
         return outcome;
     }
