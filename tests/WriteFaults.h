@@ -52,7 +52,8 @@ inline QList<Point> pointsOf(const std::function<void()> &run, bool bytes,
     qint64 written = 0;
     for (qsizetype i = 0; i < calls.size(); ++i) {
         const QString file = QFileInfo(QFile::decodeName(calls[i].path)).fileName();
-        points.append({Point::Call, i, QStringLiteral("call %1 (%2 %3)").arg(i).arg(QLatin1String(calls[i].name), file)});
+        points.append({Point::Call, i,
+                       QStringLiteral("call %1 (%2 %3)").arg(i).arg(QLatin1String(calls[i].name), file)});
         written += calls[i].bytes;
     }
     if (made)

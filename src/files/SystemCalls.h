@@ -32,8 +32,8 @@ int link(const char *from, const char *to);
 struct Call
 {
     const char *name;
-    QByteArray path;   // the file acted on; for a descriptor, the file it was opened on
-    qint64 bytes = 0;  // what a write wrote
+    QByteArray path;  // the file acted on; for a descriptor, the file it was opened on
+    qint64 bytes = 0; // what a write wrote
 };
 
 // Counts the calls from zero, recording each, and makes call number nth (0:

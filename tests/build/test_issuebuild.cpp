@@ -537,11 +537,13 @@ void TestIssueBuild::buildFailsAtEveryCall_data()
     QTest::addColumn<int>("errnoValue");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("documentReason"); // how the engine words it
-    const QString reasons[] = {u"диск заполнен"_s, u"ошибка ввода-вывода 5"_s,
-                               u"нет доступа к файлу (файл защищён от записи или открыт другой программой)"_s};
+    const QString reasons[] = {
+        u"диск заполнен"_s, u"ошибка ввода-вывода 5"_s,
+        u"нет доступа к файлу (файл защищён от записи или открыт другой программой)"_s};
     for (int i = 0; i < 3; ++i) {
         const WriteFaults::Error &error = WriteFaults::kErrors[i];
-        QTest::addRow("%s", error.name) << error.errnoValue << QString::fromUtf16(error.message) << reasons[i];
+        QTest::addRow("%s", error.name)
+            << error.errnoValue << QString::fromUtf16(error.message) << reasons[i];
     }
 }
 
@@ -570,19 +572,27 @@ void TestIssueBuild::buildFailsAtEveryCall()
             QVERIFY(build().saved.ok());
         },
         false, &trace);
-    QCOMPARE(WriteFaults::namesOf(trace), (QSet<QString>{u"open"_s, u"write"_s, u"close"_s, u"mkostemp"_s, u"fchmod"_s, u"fsync"_s,
-                                   u"rename"_s, u"mkdir"_s, u"mkdtemp"_s}));
+    QCOMPARE(WriteFaults::namesOf(trace),
+             (QSet<QString>{u"open"_s, u"write"_s, u"close"_s, u"mkostemp"_s, u"fchmod"_s, u"fsync"_s,
+                            u"rename"_s, u"mkdir"_s, u"mkdtemp"_s}));
     const QStringList everyEntry = WriteFaults::entries(m_dir->path()); // what a whole build leaves
 
-    enum Step { Buckets, Document, Record, AdsRewrite, Steps };
+    enum Step
+    {
+        Buckets,
+        Document,
+        Record,
+        AdsRewrite,
+        Steps
+    };
     int failuresAt[Steps] = {};
     for (const WriteFaults::Point &point : points) {
         const QString path = QFile::decodeName(trace[point.at].path);
         const QString file = QFileInfo(path).fileName();
-        const Step step = file.startsWith(u".Выпуск.doc."_s)             ? Document
-                          : path.contains(u"/Выпуски"_s)                 ? Record
-                          : file.startsWith(u".x.txt."_s)                ? AdsRewrite
-                                                                         : Buckets;
+        const Step step = file.startsWith(u".Выпуск.doc."_s) ? Document
+                          : path.contains(u"/Выпуски"_s)     ? Record
+                          : file.startsWith(u".x.txt."_s)    ? AdsRewrite
+                                                             : Buckets;
         ++failuresAt[step];
         setUp();
         m_workspace->currentRow = 2;
@@ -593,10 +603,12 @@ void TestIssueBuild::buildFailsAtEveryCall()
         const char *at = name.constData();
 
         const QStringList left = WriteFaults::entries(m_dir->path());
-        QVERIFY2(std::all_of(left.cbegin(), left.cend(), [&](const QString &e) { return everyEntry.contains(e); }),
-                 qPrintable(point.name + u": "_s + left.join(u", "_s)));
+        QVERIFY2(
+            std::all_of(left.cbegin(), left.cend(), [&](const QString &e) { return everyEntry.contains(e); }),
+            qPrintable(point.name + u": "_s + left.join(u", "_s)));
         QVERIFY2(read(u"x.txt"_s) == adsFileBytes(kAds), at);
-        const QStringList records = QDir(u"Выпуски"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList records =
+            QDir(u"Выпуски"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (step == AdsRewrite) {
             QVERIFY2(outcome.document.ok() && outcome.saved.message() == message,
                      qPrintable(point.name + u": "_s + outcome.saved.message()));
@@ -606,11 +618,11 @@ void TestIssueBuild::buildFailsAtEveryCall()
         } else {
             const QString expected =
                 step == Buckets ? message
-                : step == Document
-                    ? u"Не удалось сохранить документ «%1»: %2."_s.arg(QDir::current().absoluteFilePath(u"Выпуск.doc"_s),
-                                                                        documentReason)
-                    : u"Выпуск сохранён, но запись о нём в папке «Выпуски» не удалась: %1. Объявления не изменены; "
-                      u"повторите сборку."_s.arg(message);
+                : step == Document ? u"Не удалось сохранить документ «%1»: %2."_s.arg(
+                                         QDir::current().absoluteFilePath(u"Выпуск.doc"_s), documentReason)
+                                   : u"Выпуск сохранён, но запись о нём в папке «Выпуски» не удалась: %1. "
+                                     u"Объявления не изменены; "
+                                     u"повторите сборку."_s.arg(message);
             QVERIFY2(outcome.document.message() == expected,
                      qPrintable(point.name + u": "_s + outcome.document.message()));
             QVERIFY2(adLines(m_workspace->ads().ads()) == kAds && m_workspace->currentRow == 2, at);

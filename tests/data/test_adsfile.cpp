@@ -493,7 +493,8 @@ void TestAdsFile::saveFailsAtEveryPoint_data()
     QTest::addColumn<int>("errnoValue");
     QTest::addColumn<QString>("message");
     for (const WriteFaults::Error &error : WriteFaults::kErrors) {
-        QTest::addRow("loaded file, %s", error.name) << true << error.errnoValue << QString::fromUtf16(error.message);
+        QTest::addRow("loaded file, %s", error.name)
+            << true << error.errnoValue << QString::fromUtf16(error.message);
         QTest::addRow("file never loaded, %s", error.name)
             << false << error.errnoValue << QString::fromUtf16(error.message);
     }
@@ -531,7 +532,8 @@ void TestAdsFile::saveFailsAtEveryPoint()
             QVERIFY(file.save(path, list.value()).ok());
         },
         true, &calls);
-    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
+    QCOMPARE(WriteFaults::namesOf(calls),
+             (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
 
     const QStringList afterwards = loaded ? QStringList{u"x.txt"_s} : QStringList{u"x.txt"_s, u"x.txt.bak"_s};
     for (const WriteFaults::Point &point : points) {

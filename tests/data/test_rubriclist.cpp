@@ -264,7 +264,8 @@ void TestRubricList::appendFailsAtEveryPoint()
             QVERIFY(RubricListFile::AppendRubric(path, u"Услуги"_s).ok());
         },
         true, &calls);
-    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
+    QCOMPARE(WriteFaults::namesOf(calls),
+             (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
 
     for (const WriteFaults::Point &point : points) {
         QVERIFY(setUp());
@@ -276,13 +277,15 @@ void TestRubricList::appendFailsAtEveryPoint()
         QVERIFY2(failed.message() == message, qPrintable(point.name + u": "_s + failed.message()));
         QVERIFY2(read(path) == before, at);
         const QStringList left = WriteFaults::entries(dir.path());
-        QVERIFY2(left == QStringList{u"Рубрики.txt"_s} || (keptFirst && left.size() == 2 && read(backup) == before),
+        QVERIFY2(left == QStringList{u"Рубрики.txt"_s} ||
+                     (keptFirst && left.size() == 2 && read(backup) == before),
                  at);
 
         QVERIFY2(RubricListFile::AppendRubric(path, u"Услуги"_s).ok(), at);
         QVERIFY2(WriteFaults::entries(dir.path()).size() == (keptFirst ? 2 : 1), at);
         QVERIFY2(!keptFirst || read(backup) == before, at);
-        QVERIFY2(RubricListFile::read(path).value() == (QStringList{u"Авто"_s, u"Работа"_s, u"Услуги"_s}), at);
+        QVERIFY2(RubricListFile::read(path).value() == (QStringList{u"Авто"_s, u"Работа"_s, u"Услуги"_s}),
+                 at);
     }
 }
 
