@@ -68,6 +68,19 @@ private:
     qint64 m_written = 0;
 };
 
+// Gives the temporary file the owner and group of the file it replaces, as far
+// as this process may: root keeps both (else a save as root would hand another
+// user's file to root), another user at least the group when a member of it.
+// False, with errno set, on a failure other than not being allowed.
+bool keepOwner(int fd, uid_t owner, gid_t group)
+{
+    if (SystemCalls::fchown(fd, owner, group) == 0)
+        return true;
+    if (errno != EPERM)
+        return false;
+    return SystemCalls::fchown(fd, uid_t(-1), group) == 0 || errno == EPERM;
+}
+
 enum class Commit
 {
     Replace,      // rename over whatever is there
@@ -89,6 +102,7 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
 
     const QByteArray nativeTarget = QFile::encodeName(target);
     mode_t mode = 0666 & ~currentUmask();
+    bool replacing = false;
     struct stat st
     {
     };
@@ -100,6 +114,7 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
         if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)
             return FileErrors::failure(FileErrors::AccessDenied);
         mode = st.st_mode & 07777;
+        replacing = true;
     }
 
     QByteArray tempName =
@@ -114,6 +129,9 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
         return FileErrors::fromErrno(err, target);
     };
 
+    // The owner first: changing it may clear set-user-ID and set-group-ID bits.
+    if (replacing && !keepOwner(fd, st.st_uid, st.st_gid))
+        return discard(errno);
     if (SystemCalls::fchmod(fd, mode) != 0)
         return discard(errno);
     Writer writer(fd);

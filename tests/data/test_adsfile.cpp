@@ -532,8 +532,8 @@ void TestAdsFile::saveFailsAtEveryPoint()
             QVERIFY(file.save(path, list.value()).ok());
         },
         true, &calls);
-    QCOMPARE(WriteFaults::namesOf(calls),
-             (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
+    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchown"_s, u"fchmod"_s, u"write"_s,
+                                                         u"fsync"_s, u"close"_s, u"rename"_s}));
 
     const QStringList afterwards = loaded ? QStringList{u"x.txt"_s} : QStringList{u"x.txt"_s, u"x.txt.bak"_s};
     for (const WriteFaults::Point &point : points) {

@@ -264,8 +264,8 @@ void TestRubricList::appendFailsAtEveryPoint()
             QVERIFY(RubricListFile::AppendRubric(path, u"Услуги"_s).ok());
         },
         true, &calls);
-    QCOMPARE(WriteFaults::namesOf(calls),
-             (QSet<QString>{u"mkostemp"_s, u"fchmod"_s, u"write"_s, u"fsync"_s, u"close"_s, u"rename"_s}));
+    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchown"_s, u"fchmod"_s, u"write"_s,
+                                                         u"fsync"_s, u"close"_s, u"rename"_s}));
 
     for (const WriteFaults::Point &point : points) {
         QVERIFY(setUp());
