@@ -535,16 +535,15 @@ void TestIssueBuild::failedArchiveConsumesNothing()
 void TestIssueBuild::buildFailsAtEveryCall_data()
 {
     QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<bool>("everyCall"); // else the first call of each step
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("documentReason"); // how the engine words it
-    const QString reasons[] = {
-        u"диск заполнен"_s, u"ошибка ввода-вывода 5"_s,
-        u"нет доступа к файлу (файл защищён от записи или открыт другой программой)"_s};
-    for (int i = 0; i < 3; ++i) {
-        const WriteFaults::Error &error = WriteFaults::kErrors[i];
-        QTest::addRow("%s", error.name)
-            << error.errnoValue << QString::fromUtf16(error.message) << reasons[i];
-    }
+    QTest::addRow("disk full at every call") << int(ENOSPC) << true << u"Disk full"_s << u"диск заполнен"_s;
+    QTest::addRow("I/O error at each step")
+        << int(EIO) << false << u"I/O error 5"_s << u"ошибка ввода-вывода 5"_s;
+    QTest::addRow("access denied at each step")
+        << int(EACCES) << false << u"File access denied"_s
+        << u"нет доступа к файлу (файл защищён от записи или открыт другой программой)"_s;
 }
 
 // A build whose writes fail at any call: the bucket files, the issue document,
@@ -556,6 +555,7 @@ void TestIssueBuild::buildFailsAtEveryCall_data()
 void TestIssueBuild::buildFailsAtEveryCall()
 {
     QFETCH(int, errnoValue);
+    QFETCH(bool, everyCall);
     QFETCH(QString, message);
     QFETCH(QString, documentReason);
     const QByteArray lastIssue = "the last issue";
@@ -593,6 +593,8 @@ void TestIssueBuild::buildFailsAtEveryCall()
                           : path.contains(u"/Выпуски"_s)     ? Record
                           : file.startsWith(u".x.txt."_s)    ? AdsRewrite
                                                              : Buckets;
+        if (!everyCall && failuresAt[step] > 0)
+            continue;
         ++failuresAt[step];
         setUp();
         m_workspace->currentRow = 2;

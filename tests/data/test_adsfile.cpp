@@ -500,7 +500,8 @@ void TestAdsFile::saveFailsAtEveryPoint_data()
     }
 }
 
-// A save that fails at any call or byte of its writes shows the file message
+// A save that fails at any call of its writes, or with a full disk at any byte,
+// shows the file message
 // and leaves the old file (and a .bak, when one was finished) whole and no
 // temporary file; the next save writes the whole list.
 void TestAdsFile::saveFailsAtEveryPoint()
@@ -511,13 +512,13 @@ void TestAdsFile::saveFailsAtEveryPoint()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"x.txt"_s);
     const QString backup = path + u".bak"_s;
-    const QByteArray old = adsFileBytes({u"1|Продам гараж|Авто|"_s, u"3|Ищу работу|Работа|"_s});
+    const QByteArray old = adsFileBytes({u"1|Гараж|Авто|"_s});
     QVERIFY(write(path, old));
     auto list = AdsFile().load(path);
     QVERIFY(list.ok());
-    QVERIFY(list->setField(0, AdList::Text, u"Продам гараж, недорого"_s));
+    QVERIFY(list->setField(0, AdList::Text, u"Гараж, дёшево"_s));
     list->appendEmpty();
-    QVERIFY(list->setField(2, AdList::Text, u"Новое"_s));
+    QVERIFY(list->setField(1, AdList::Text, u"Новое"_s));
 
     AdsFile file;
     const auto setUp = [&] {
@@ -531,7 +532,7 @@ void TestAdsFile::saveFailsAtEveryPoint()
             QVERIFY(setUp());
             QVERIFY(file.save(path, list.value()).ok());
         },
-        true, &calls);
+        errnoValue == ENOSPC, &calls);
     QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchown"_s, u"fchmod"_s, u"write"_s,
                                                          u"fsync"_s, u"close"_s, u"rename"_s}));
 

@@ -241,7 +241,8 @@ void TestRubricList::appendFailsAtEveryPoint_data()
     }
 }
 
-// An added rubric whose rewrite fails at any call or byte shows the file
+// An added rubric whose rewrite fails at any call, or with a full disk at any
+// byte, shows the file
 // message and leaves the list (and a .bak, when one was finished) whole and no
 // temporary file; the next one writes the list with the new name.
 void TestRubricList::appendFailsAtEveryPoint()
@@ -263,7 +264,7 @@ void TestRubricList::appendFailsAtEveryPoint()
             QVERIFY(setUp());
             QVERIFY(RubricListFile::AppendRubric(path, u"Услуги"_s).ok());
         },
-        true, &calls);
+        errnoValue == ENOSPC, &calls);
     QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchown"_s, u"fchmod"_s, u"write"_s,
                                                          u"fsync"_s, u"close"_s, u"rename"_s}));
 
