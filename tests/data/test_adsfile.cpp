@@ -501,9 +501,8 @@ void TestAdsFile::saveFailsAtEveryPoint_data()
 }
 
 // A save that fails at any call of its writes, or with a full disk at any byte,
-// shows the file message
-// and leaves the old file (and a .bak, when one was finished) whole and no
-// temporary file; the next save writes the whole list.
+// shows the file message and leaves the old file (and a .bak, when one was
+// finished) whole and no temporary file; the next save writes the whole list.
 void TestAdsFile::saveFailsAtEveryPoint()
 {
     QFETCH(bool, loaded);
@@ -511,7 +510,6 @@ void TestAdsFile::saveFailsAtEveryPoint()
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"x.txt"_s);
-    const QString backup = path + u".bak"_s;
     const QByteArray old = adsFileBytes({u"1|Гараж|Авто|"_s});
     QVERIFY(write(path, old));
     auto list = AdsFile().load(path);
@@ -521,40 +519,17 @@ void TestAdsFile::saveFailsAtEveryPoint()
     QVERIFY(list->setField(1, AdList::Text, u"Новое"_s));
 
     AdsFile file;
-    const auto setUp = [&] {
-        QFile::remove(backup);
-        file = AdsFile();
-        return write(path, old) && (!loaded || file.load(path).ok());
-    };
-    QList<SystemCalls::Call> calls;
-    const QList<WriteFaults::Point> points = WriteFaults::pointsOf(
-        [&] {
-            QVERIFY(setUp());
-            QVERIFY(file.save(path, list.value()).ok());
-        },
-        errnoValue == ENOSPC, &calls);
-    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchown"_s, u"fchmod"_s, u"write"_s,
-                                                         u"fsync"_s, u"close"_s, u"rename"_s}));
-
-    const QStringList afterwards = loaded ? QStringList{u"x.txt"_s} : QStringList{u"x.txt"_s, u"x.txt.bak"_s};
-    for (const WriteFaults::Point &point : points) {
-        QVERIFY(setUp());
-        point.inject(errnoValue);
-        const Status failed = file.save(path, list.value());
-        SystemCalls::stopForTests();
-        const QByteArray name = point.name.toUtf8();
-        const char *at = name.constData();
-        QVERIFY2(failed.message() == message, qPrintable(point.name + u": "_s + failed.message()));
-        QVERIFY2(read(path) == old, at);
-        const QStringList left = WriteFaults::entries(dir.path());
-        QVERIFY2(left == QStringList{u"x.txt"_s} || (left == afterwards && read(backup) == old), at);
-
-        QVERIFY2(file.save(path, list.value()).ok(), at);
-        QVERIFY2(WriteFaults::entries(dir.path()) == afterwards, at);
-        QVERIFY2(loaded || read(backup) == old, at);
-        const auto back = AdsFile().load(path);
-        QVERIFY2(back.ok() && rawFields(back.value()) == rawFields(list.value()), at);
-    }
+    WriteFaults::failEveryPoint({dir.path(), u"x.txt"_s, old, !loaded,
+                                 [&] {
+                                     file = AdsFile();
+                                     return !loaded || file.load(path).ok();
+                                 },
+                                 [&] { return file.save(path, list.value()); },
+                                 [&] {
+                                     const auto back = AdsFile().load(path);
+                                     return back.ok() && rawFields(back.value()) == rawFields(list.value());
+                                 }},
+                                errnoValue, message);
 }
 
 QTEST_GUILESS_MAIN(TestAdsFile)

@@ -242,9 +242,9 @@ void TestRubricList::appendFailsAtEveryPoint_data()
 }
 
 // An added rubric whose rewrite fails at any call, or with a full disk at any
-// byte, shows the file
-// message and leaves the list (and a .bak, when one was finished) whole and no
-// temporary file; the next one writes the list with the new name.
+// byte, shows the file message and leaves the list (and a .bak, when one was
+// finished) whole and no temporary file; the next one writes the list with the
+// new name.
 void TestRubricList::appendFailsAtEveryPoint()
 {
     QFETCH(QByteArray, before);
@@ -252,42 +252,13 @@ void TestRubricList::appendFailsAtEveryPoint()
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Рубрики.txt"_s);
-    const QString backup = path + u".bak"_s;
-    const bool keptFirst = before.contains('\x1a');
-    const auto setUp = [&] {
-        QFile::remove(backup);
-        return write(path, before);
-    };
-    QList<SystemCalls::Call> calls;
-    const QList<WriteFaults::Point> points = WriteFaults::pointsOf(
-        [&] {
-            QVERIFY(setUp());
-            QVERIFY(RubricListFile::AppendRubric(path, u"Услуги"_s).ok());
-        },
-        errnoValue == ENOSPC, &calls);
-    QCOMPARE(WriteFaults::namesOf(calls), (QSet<QString>{u"mkostemp"_s, u"fchown"_s, u"fchmod"_s, u"write"_s,
-                                                         u"fsync"_s, u"close"_s, u"rename"_s}));
-
-    for (const WriteFaults::Point &point : points) {
-        QVERIFY(setUp());
-        point.inject(errnoValue);
-        const Status failed = RubricListFile::AppendRubric(path, u"Услуги"_s);
-        SystemCalls::stopForTests();
-        const QByteArray name = point.name.toUtf8();
-        const char *at = name.constData();
-        QVERIFY2(failed.message() == message, qPrintable(point.name + u": "_s + failed.message()));
-        QVERIFY2(read(path) == before, at);
-        const QStringList left = WriteFaults::entries(dir.path());
-        QVERIFY2(left == QStringList{u"Рубрики.txt"_s} ||
-                     (keptFirst && left.size() == 2 && read(backup) == before),
-                 at);
-
-        QVERIFY2(RubricListFile::AppendRubric(path, u"Услуги"_s).ok(), at);
-        QVERIFY2(WriteFaults::entries(dir.path()).size() == (keptFirst ? 2 : 1), at);
-        QVERIFY2(!keptFirst || read(backup) == before, at);
-        QVERIFY2(RubricListFile::read(path).value() == (QStringList{u"Авто"_s, u"Работа"_s, u"Услуги"_s}),
-                 at);
-    }
+    WriteFaults::failEveryPoint(
+        {dir.path(), u"Рубрики.txt"_s, before, before.contains('\x1a'), [] { return true; },
+         [&] { return RubricListFile::AppendRubric(path, u"Услуги"_s); },
+         [&] {
+             return RubricListFile::read(path).value() == QStringList{u"Авто"_s, u"Работа"_s, u"Услуги"_s};
+         }},
+        errnoValue, message);
 }
 
 QTEST_GUILESS_MAIN(TestRubricList)
