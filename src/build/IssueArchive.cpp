@@ -5,6 +5,7 @@
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"
 #include "files/StaleTemporaries.h"
+#include "files/SystemCalls.h"
 #include "files/TextFile.h"
 
 #include <QDir>
@@ -109,12 +110,12 @@ QString folderFor(const QString &adsPath)
 Result<QString> write(const QString &adsPath, const Record &record, const Content &content)
 {
     const QString archive = folderFor(adsPath);
-    if (::mkdir(QFile::encodeName(archive).constData(), 0777) != 0 && errno != EEXIST)
+    if (SystemCalls::mkdir(QFile::encodeName(archive).constData(), 0777) != 0 && errno != EEXIST)
         return mkdirFailure(archive);
 
     // A hidden folder of our own, filled and then renamed into place.
     QByteArray pending = QFile::encodeName(archive + u'/' + kPendingPrefix) + "XXXXXX";
-    if (!::mkdtemp(pending.data()))
+    if (!SystemCalls::mkdtemp(pending.data()))
         return mkdirFailure(archive);
     const QString pendingPath = QFile::decodeName(pending);
     auto discard = [&](Status failure) {
@@ -139,7 +140,7 @@ Result<QString> write(const QString &adsPath, const Record &record, const Conten
         // exists is refused by rename unless empty, and ours never are.
         if (QFileInfo::exists(final))
             continue;
-        if (::rename(pending.constData(), QFile::encodeName(final).constData()) == 0) {
+        if (SystemCalls::rename(pending.constData(), QFile::encodeName(final).constData()) == 0) {
             syncFolder(archive);
             return final;
         }

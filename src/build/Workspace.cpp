@@ -264,11 +264,11 @@ Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAss
     }
     const Result<QString> written = IssueArchive::write(adsPath, record, {m_ads.ads(), report.rubricList});
     if (!written) {
-        outcome.document = Status::failure(
-            u"Выпуск сохранён, но запись о нём в папке «%1» не удалась: %2. "
-            u"Объявления не изменены; повторите сборку."_s.arg(QString::fromUtf16(IssueArchive::kFolderName),
-                                                               messageForDisplay(written.status().message())),
-            written.status().code());
+        outcome.document =
+            Status::failure(u"Выпуск сохранён, но запись о нём в папке «%1» не удалась: %2. "
+                            u"Объявления не изменены; повторите сборку."_s.arg(
+                                QString::fromUtf16(IssueArchive::kFolderName), written.status().message()),
+                            written.status().code());
         return outcome;
     }
     outcome.record = written.value();

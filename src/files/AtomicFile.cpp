@@ -1,6 +1,7 @@
 #include "files/AtomicFile.h"
 
 #include "files/FileErrors.h"
+#include "files/SystemCalls.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,14 +17,6 @@ namespace AtomicFile {
 
 namespace {
 
-struct InjectedFailure
-{
-    bool armed = false;
-    qint64 afterBytes = 0;
-    int errnoValue = 0;
-};
-InjectedFailure g_injected;
-
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -36,7 +29,7 @@ mode_t currentUmask()
 class Writer
 {
 public:
-    explicit Writer(int fd) : m_fd(fd), m_injected(g_injected) { g_injected.armed = false; }
+    explicit Writer(int fd) : m_fd(fd), m_injected(SystemCalls::takeAtomicWriteFailure()) {}
 
     // Returns 0 or an errno value.
     int write(QByteArrayView bytes)
@@ -50,7 +43,7 @@ public:
                     return m_injected.errnoValue;
                 chunk = std::min(chunk, m_injected.afterBytes - m_written);
             }
-            const ssize_t n = ::write(m_fd, p, size_t(chunk));
+            const ssize_t n = SystemCalls::write(m_fd, p, size_t(chunk));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -71,9 +64,22 @@ public:
 
 private:
     int m_fd;
-    InjectedFailure m_injected;
+    SystemCalls::ByteFailure m_injected;
     qint64 m_written = 0;
 };
+
+// Gives the temporary file the owner and group of the file it replaces, as far
+// as this process may: root keeps both (else a save as root would hand another
+// user's file to root), another user at least the group when a member of it.
+// False, with errno set, on a failure other than not being allowed.
+bool keepOwner(int fd, uid_t owner, gid_t group)
+{
+    if (SystemCalls::fchown(fd, owner, group) == 0)
+        return true;
+    if (errno != EPERM)
+        return false;
+    return SystemCalls::fchown(fd, uid_t(-1), group) == 0 || errno == EPERM;
+}
 
 enum class Commit
 {
@@ -96,6 +102,7 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
 
     const QByteArray nativeTarget = QFile::encodeName(target);
     mode_t mode = 0666 & ~currentUmask();
+    bool replacing = false;
     struct stat st
     {
     };
@@ -107,11 +114,12 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
         if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)
             return FileErrors::failure(FileErrors::AccessDenied);
         mode = st.st_mode & 07777;
+        replacing = true;
     }
 
     QByteArray tempName =
         QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName()) + ".XXXXXX";
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    const int fd = SystemCalls::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
         return FileErrors::fromErrno(errno, target);
 
@@ -121,7 +129,10 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
         return FileErrors::fromErrno(err, target);
     };
 
-    if (::fchmod(fd, mode) != 0)
+    // The owner first: changing it may clear set-user-ID and set-group-ID bits.
+    if (replacing && !keepOwner(fd, st.st_uid, st.st_gid))
+        return discard(errno);
+    if (SystemCalls::fchmod(fd, mode) != 0)
         return discard(errno);
     Writer writer(fd);
     for (QByteArrayView chunk = nextChunk(); !chunk.isEmpty(); chunk = nextChunk()) {
@@ -130,22 +141,21 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
     }
     if (const int err = writer.finish())
         return discard(err);
-    if (::fsync(fd) != 0)
+    if (SystemCalls::fsync(fd) != 0)
         return discard(errno);
-    if (::close(fd) != 0) {
+    if (SystemCalls::close(fd) != 0) {
         const int err = errno;
         ::unlink(tempName.constData());
         return FileErrors::fromErrno(err, target);
     }
     int renamed = 0;
     if (commit == Commit::Replace) {
-        renamed = ::rename(tempName.constData(), nativeTarget.constData());
+        renamed = SystemCalls::rename(tempName.constData(), nativeTarget.constData());
     } else {
-        renamed =
-            ::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, nativeTarget.constData(), RENAME_NOREPLACE);
+        renamed = SystemCalls::renameNoReplace(tempName.constData(), nativeTarget.constData());
         // File systems without that flag still refuse a hard link to a taken name.
         if (renamed != 0 && errno == EINVAL) {
-            renamed = ::link(tempName.constData(), nativeTarget.constData());
+            renamed = SystemCalls::link(tempName.constData(), nativeTarget.constData());
             if (renamed == 0)
                 ::unlink(tempName.constData());
         }
@@ -196,7 +206,7 @@ bool isTemporaryName(const QString &fileName, const QString &targetName)
 
 void injectWriteFailureForTests(qint64 afterBytes, int errnoValue)
 {
-    g_injected = {true, afterBytes, errnoValue};
+    SystemCalls::failNextAtomicWriteForTests(afterBytes, errnoValue);
 }
 
 Status write(const QString &path, QByteArrayView bytes)

@@ -11,7 +11,10 @@
 // same folder, are flushed to disk, and the temporary file is renamed over the
 // target. Any failure leaves the old file byte-for-byte whole and removes the
 // temporary file. A target whose write permission bits are all clear counts as
-// write-protected ("File access denied"), also for root.
+// write-protected ("File access denied"), also for root. The new file keeps
+// the old one's permission bits, and its owner and group as far as the process
+// may set them (root: both; another user: the group, when a member). Being a
+// new file, it is no longer a hard link of the old one's other names.
 namespace AtomicFile {
 
 Status write(const QString &path, QByteArrayView bytes);
@@ -34,8 +37,9 @@ bool isTemporaryName(const QString &fileName, const QString &targetName);
 // Whether text is what mkstemp and mkdtemp put in place of "XXXXXX".
 bool isRandomNamePart(QStringView text);
 
-// Test seam: the next write() or create() fails with errnoValue after afterBytes bytes have
-// reached the temporary file (the rename then never happens).
+// Test seam (kept with the others in SystemCalls): the next write() or create()
+// fails with errnoValue after afterBytes bytes have reached the temporary file
+// (the rename then never happens).
 void injectWriteFailureForTests(qint64 afterBytes, int errnoValue);
 
 } // namespace AtomicFile

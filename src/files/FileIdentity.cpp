@@ -1,6 +1,7 @@
 #include "files/FileIdentity.h"
 
 #include "files/FileErrors.h"
+#include "files/SystemCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,8 @@ Result<FileIdentity> FileIdentity::checkAppendable(const QString &path)
     int fd;
     do {
         // Non-blocking, so that a pipe with no reader cannot hang the caller.
-        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        fd = SystemCalls::open(QFile::encodeName(path).constData(),
+                               O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return FileErrors::fromErrno(errno, path);

@@ -2,6 +2,7 @@
 
 #include "files/Cp1251.h"
 #include "files/FileErrors.h"
+#include "files/SystemCalls.h"
 
 #include <QFile>
 
@@ -87,7 +88,9 @@ Result<int> openFile(const QString &path, int flags, mode_t mode = 0666)
     const QByteArray native = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(native.constData(), flags | O_CLOEXEC, mode);
+        // Opens for writing are points where a write can fail; reads are not.
+        fd = (flags & O_ACCMODE) == O_RDONLY ? ::open(native.constData(), flags | O_CLOEXEC, mode)
+                                             : SystemCalls::open(native.constData(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return FileErrors::fromErrno(errno, path);
@@ -99,7 +102,7 @@ Status writeAll(int fd, QByteArrayView bytes, const QString &path)
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
+        const ssize_t n = SystemCalls::write(fd, p, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -186,7 +189,7 @@ Status createEmpty(const QString &path)
     auto opened = openFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (!opened)
         return opened.status();
-    if (::close(opened.value()) != 0)
+    if (SystemCalls::close(opened.value()) != 0)
         return FileErrors::fromErrno(errno, path);
     return {};
 }
@@ -200,7 +203,7 @@ Status appendToExisting(const QString &path, QByteArrayView bytes)
     Status written = writeAll(file.fd, bytes, path);
     const int fd = file.fd;
     file.fd = -1;
-    if (::close(fd) != 0 && written)
+    if (SystemCalls::close(fd) != 0 && written)
         return FileErrors::fromErrno(errno, path);
     return written;
 }

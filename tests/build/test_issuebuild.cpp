@@ -16,8 +16,10 @@
 
 #include "AdLines.h"
 #include "TestFiles.h"
+#include "WriteFaults.h"
 #include "word/WordTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void previewProblems();
     void archiveRecordPerBuild();
     void failedArchiveConsumesNothing();
+    void buildFailsAtEveryCall_data();
+    void buildFailsAtEveryCall();
     void takeBack_data();
     void takeBack();
 
@@ -526,6 +530,115 @@ void TestIssueBuild::failedArchiveConsumesNothing()
     QCOMPARE(adLines(m_workspace->ads().ads()), kAds);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAds));
     QCOMPARE(m_workspace->currentRow, 2);
+}
+
+void TestIssueBuild::buildFailsAtEveryCall_data()
+{
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<bool>("everyCall"); // else the first call of each step
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("documentReason"); // how the engine words it
+    QTest::addRow("disk full at every call") << int(ENOSPC) << true << u"Disk full"_s << u"диск заполнен"_s;
+    QTest::addRow("I/O error at each step")
+        << int(EIO) << false << u"I/O error 5"_s << u"ошибка ввода-вывода 5"_s;
+    QTest::addRow("access denied at each step")
+        << int(EACCES) << false << u"File access denied"_s
+        << u"нет доступа к файлу (файл защищён от записи или открыт другой программой)"_s;
+}
+
+// A build whose writes fail at any call: the bucket files, the issue document,
+// the archive record (its folder, its files, its rename) and the ads file's
+// rewrite. Each shows its message; up to the record nothing is charged, the ads
+// file and an earlier issue of the name are whole, no record and no temporary
+// file is left, and the next build charges the issue once; a failed rewrite
+// of the ads file keeps the old file and the next save writes the charged list.
+void TestIssueBuild::buildFailsAtEveryCall()
+{
+    QFETCH(int, errnoValue);
+    QFETCH(bool, everyCall);
+    QFETCH(QString, message);
+    QFETCH(QString, documentReason);
+    const QByteArray lastIssue = "the last issue";
+    const auto setUp = [&] {
+        cleanup();
+        init();
+        setUpFolder(kAds);
+        QVERIFY(write(u"Выпуск.doc"_s, lastIssue));
+    };
+    QList<SystemCalls::Call> trace;
+    const QList<WriteFaults::Point> points = WriteFaults::pointsOf(
+        [&] {
+            setUp();
+            QVERIFY(build().saved.ok());
+        },
+        false, &trace);
+    QCOMPARE(WriteFaults::namesOf(trace),
+             (QSet<QString>{u"open"_s, u"write"_s, u"close"_s, u"mkostemp"_s, u"fchown"_s, u"fchmod"_s,
+                            u"fsync"_s, u"rename"_s, u"mkdir"_s, u"mkdtemp"_s}));
+    const QStringList everyEntry = WriteFaults::entries(m_dir->path()); // what a whole build leaves
+
+    enum Step
+    {
+        Buckets,
+        Document,
+        Record,
+        AdsRewrite,
+        Steps
+    };
+    int failuresAt[Steps] = {};
+    for (const WriteFaults::Point &point : points) {
+        const QString path = QFile::decodeName(trace[point.at].path);
+        const QString file = QFileInfo(path).fileName();
+        const Step step = file.startsWith(u".Выпуск.doc."_s) ? Document
+                          : path.contains(u"/Выпуски"_s)     ? Record
+                          : file.startsWith(u".x.txt."_s)    ? AdsRewrite
+                                                             : Buckets;
+        if (!everyCall && failuresAt[step] > 0)
+            continue;
+        ++failuresAt[step];
+        setUp();
+        m_workspace->currentRow = 2;
+        point.inject(errnoValue);
+        const Workspace::BuildOutcome outcome = build();
+        SystemCalls::stopForTests();
+        const QByteArray name = point.name.toUtf8();
+        const char *at = name.constData();
+
+        const QStringList left = WriteFaults::entries(m_dir->path());
+        QVERIFY2(
+            std::all_of(left.cbegin(), left.cend(), [&](const QString &e) { return everyEntry.contains(e); }),
+            qPrintable(point.name + u": "_s + left.join(u", "_s)));
+        QVERIFY2(read(u"x.txt"_s) == adsFileBytes(kAds), at);
+        const QStringList records =
+            QDir(u"Выпуски"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (step == AdsRewrite) {
+            QVERIFY2(outcome.document.ok() && outcome.saved.message() == message,
+                     qPrintable(point.name + u": "_s + outcome.saved.message()));
+            QVERIFY2(records.size() == 1 && !records[0].startsWith(u'.'), at);
+            QVERIFY2(adLines(m_workspace->ads().ads()) == kAfterExpiry, at);
+            QVERIFY2(m_workspace->saveAds().ok(), at);
+        } else {
+            const QString expected =
+                step == Buckets ? message
+                : step == Document ? u"Не удалось сохранить документ «%1»: %2."_s.arg(
+                                         QDir::current().absoluteFilePath(u"Выпуск.doc"_s), documentReason)
+                                   : u"Выпуск сохранён, но запись о нём в папке «Выпуски» не удалась: %1. "
+                                     u"Объявления не изменены; "
+                                     u"повторите сборку."_s.arg(message);
+            QVERIFY2(outcome.document.message() == expected,
+                     qPrintable(point.name + u": "_s + outcome.document.message()));
+            QVERIFY2(adLines(m_workspace->ads().ads()) == kAds && m_workspace->currentRow == 2, at);
+            QVERIFY2(records.isEmpty(), at);
+            QVERIFY2(step == Record || read(u"Выпуск.doc"_s) == lastIssue, at);
+            QVERIFY2(!m_engine.isOpen(), at);
+            QVERIFY2(build().saved.ok(), at);
+            QVERIFY2(IssueArchive::list(u"x.txt"_s)->size() == 1, at);
+        }
+        QVERIFY2(read(u"x.txt"_s) == adsFileBytes(kAfterExpiry), at);
+        QVERIFY2(m_workspace->loadAds().ok() && adLines(m_workspace->ads().ads()) == kAfterExpiry, at);
+    }
+    for (const int failures : failuresAt)
+        QVERIFY(failures > 0);
 }
 
 void TestIssueBuild::takeBack_data()

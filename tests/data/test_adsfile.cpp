@@ -13,6 +13,7 @@
 
 #include "AdLines.h"
 #include "TestFiles.h"
+#include "WriteFaults.h"
 
 #include <cerrno>
 
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void foreignFileKeptAsBackupBeforeFirstReplace();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void saveFailsAtEveryPoint_data();
+    void saveFailsAtEveryPoint();
 };
 
 void TestAdsFile::lineToAd_data()
@@ -482,6 +485,51 @@ void TestAdsFile::failedSaveKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"x.txt"_s});
     QVERIFY(file.save(path, list.value()).ok());
     QCOMPARE(read(path), list->toFileBytes());
+}
+
+void TestAdsFile::saveFailsAtEveryPoint_data()
+{
+    QTest::addColumn<bool>("loaded"); // else the file is kept as .bak first
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<QString>("message");
+    for (const WriteFaults::Error &error : WriteFaults::kErrors) {
+        QTest::addRow("loaded file, %s", error.name)
+            << true << error.errnoValue << QString::fromUtf16(error.message);
+        QTest::addRow("file never loaded, %s", error.name)
+            << false << error.errnoValue << QString::fromUtf16(error.message);
+    }
+}
+
+// A save that fails at any call of its writes, or with a full disk at any byte,
+// shows the file message and leaves the old file (and a .bak, when one was
+// finished) whole and no temporary file; the next save writes the whole list.
+void TestAdsFile::saveFailsAtEveryPoint()
+{
+    QFETCH(bool, loaded);
+    QFETCH(int, errnoValue);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_s);
+    const QByteArray old = adsFileBytes({u"1|Гараж|Авто|"_s});
+    QVERIFY(write(path, old));
+    auto list = AdsFile().load(path);
+    QVERIFY(list.ok());
+    QVERIFY(list->setField(0, AdList::Text, u"Гараж, дёшево"_s));
+    list->appendEmpty();
+    QVERIFY(list->setField(1, AdList::Text, u"Новое"_s));
+
+    AdsFile file;
+    WriteFaults::failEveryPoint({dir.path(), u"x.txt"_s, old, !loaded,
+                                 [&] {
+                                     file = AdsFile();
+                                     return !loaded || file.load(path).ok();
+                                 },
+                                 [&] { return file.save(path, list.value()); },
+                                 [&] {
+                                     const auto back = AdsFile().load(path);
+                                     return back.ok() && rawFields(back.value()) == rawFields(list.value());
+                                 }},
+                                errnoValue, message);
 }
 
 QTEST_GUILESS_MAIN(TestAdsFile)

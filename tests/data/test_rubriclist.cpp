@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "TestFiles.h"
+#include "WriteFaults.h"
 
 using namespace Qt::StringLiterals;
 using namespace TestFiles;
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void endMarkRefusedAtTheStart();
     void damagedListReportedAndKept_data();
     void damagedListReportedAndKept();
+    void appendFailsAtEveryPoint_data();
+    void appendFailsAtEveryPoint();
 };
 
 void TestRubricList::readsNamesWhole()
@@ -222,6 +225,40 @@ void TestRubricList::damagedListReportedAndKept()
     QCOMPARE(read(path + u".bak"_s), ignored.isEmpty() ? QByteArray("<missing>") : before);
     QCOMPARE(RubricListFile::read(path, &notice).value(), names << u"new"_s);
     QCOMPARE(notice, QString());
+}
+
+void TestRubricList::appendFailsAtEveryPoint_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<QString>("message");
+    for (const WriteFaults::Error &error : WriteFaults::kErrors) {
+        const QString message = QString::fromUtf16(error.message);
+        QTest::addRow("list read whole, %s", error.name) << kAvtoRabota << error.errnoValue << message;
+        // Kept as .bak before the rewrite.
+        QTest::addRow("list read in part, %s", error.name)
+            << kAvtoRabota + "\r\n\x1a\r\nold" << error.errnoValue << message;
+    }
+}
+
+// An added rubric whose rewrite fails at any call, or with a full disk at any
+// byte, shows the file message and leaves the list (and a .bak, when one was
+// finished) whole and no temporary file; the next one writes the list with the
+// new name.
+void TestRubricList::appendFailsAtEveryPoint()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, errnoValue);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Рубрики.txt"_s);
+    WriteFaults::failEveryPoint(
+        {dir.path(), u"Рубрики.txt"_s, before, before.contains('\x1a'), [] { return true; },
+         [&] { return RubricListFile::AppendRubric(path, u"Услуги"_s); },
+         [&] {
+             return RubricListFile::read(path).value() == QStringList{u"Авто"_s, u"Работа"_s, u"Услуги"_s};
+         }},
+        errnoValue, message);
 }
 
 QTEST_GUILESS_MAIN(TestRubricList)

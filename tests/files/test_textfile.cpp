@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void atomicWriteRefusals();
     void failedWriteLeavesOldFileWhole_data();
     void failedWriteLeavesOldFileWhole();
+    void atomicWriteKeepsOwnerAndGroup_data();
+    void atomicWriteKeepsOwnerAndGroup();
     void createMakesANewFile();
     void createNeverTouchesAnExistingName_data();
     void createNeverTouchesAnExistingName();
@@ -497,6 +500,67 @@ void TestTextFile::failedWriteLeavesOldFileWhole()
     // The injection was for one write only.
     QVERIFY(AtomicFile::write(path, "fresh").ok());
     QCOMPARE(read(path), QByteArray("fresh"));
+}
+
+void TestTextFile::atomicWriteKeepsOwnerAndGroup_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("asUser"); // saved by uid 65534, a member of group 100, not by root
+    QTest::addColumn<uint>("ownerAfter");
+    QTest::addColumn<uint>("groupAfter");
+    QTest::addRow("another user's file, saved by root")
+        << 65534u << 65534u << 0640u << false << 65534u << 65534u;
+    QTest::addRow("root's file of another group") << 0u << 100u << 0664u << false << 0u << 100u;
+    // Changing the owner clears these bits unless the mode is set after it.
+    QTest::addRow("set-user-ID file") << 65534u << 65534u << 04755u << false << 65534u << 65534u;
+    // Another user may not give the file away, but keeps a group it belongs to.
+    QTest::addRow("another user saves, in a group of the file")
+        << 65533u << 100u << 0666u << true << 65534u << 100u;
+}
+
+// A rewrite keeps the old file's owner and group where the process may set
+// them, and its permission bits.
+void TestTextFile::atomicWriteKeepsOwnerAndGroup()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(uint, mode);
+    QFETCH(bool, asUser);
+    QFETCH(uint, ownerAfter);
+    QFETCH(uint, groupAfter);
+    if (::geteuid() != 0)
+        QSKIP("Giving a file to another user needs root; the tests run as root on the development machine "
+              "and in CI.");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString path = dir.filePath(u"x.txt"_s);
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(write(path, "old"));
+    QVERIFY(::chown(native.constData(), owner, group) == 0);
+    QVERIFY(::chmod(native.constData(), mode) == 0);
+
+    if (asUser) {
+        const QByteArray result = ChildProcess::output([&](int toParent) {
+            const gid_t member[] = {100};
+            const bool dropped = ::setgroups(1, member) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ChildProcess::tell(toParent, !dropped                              ? "not dropped"
+                                         : AtomicFile::write(path, "new").ok() ? "ok"
+                                                                               : "failed");
+        });
+        QCOMPARE(result, QByteArray("ok"));
+    } else {
+        QVERIFY(AtomicFile::write(path, "new").ok());
+    }
+    QCOMPARE(read(path), QByteArray("new"));
+    struct stat st
+    {
+    };
+    QVERIFY(::stat(native.constData(), &st) == 0);
+    QCOMPARE(uint(st.st_uid), ownerAfter);
+    QCOMPARE(uint(st.st_gid), groupAfter);
+    QCOMPARE(uint(st.st_mode & 07777), mode);
 }
 
 void TestTextFile::createMakesANewFile()
