@@ -135,7 +135,7 @@ inline void failEveryPoint(const Rewrite &rewrite, int errnoValue, const QString
         },
         errnoValue == ENOSPC, &calls);
     QCOMPARE(namesOf(calls),
-             (QSet<QString>{QStringLiteral("mkostemp"), QStringLiteral("fchown"), QStringLiteral("fchmod"),
+             (QSet<QString>{QStringLiteral("mkostemp"), QStringLiteral("fchmod"),
                             QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("close"),
                             QStringLiteral("rename")}));
 

@@ -71,14 +71,13 @@ private:
 // Gives the temporary file the owner and group of the file it replaces, as far
 // as this process may: root keeps both (else a save as root would hand another
 // user's file to root), another user at least the group when a member of it.
-// False, with errno set, on a failure other than not being allowed.
-bool keepOwner(int fd, uid_t owner, gid_t group)
+// Best effort: a file system that keeps no owners, or an owner this system
+// cannot name (an unmapped user in a container), must not stop a save.
+void keepOwner(int fd, uid_t owner, gid_t group)
 {
-    if (SystemCalls::fchown(fd, owner, group) == 0)
-        return true;
-    if (errno != EPERM)
-        return false;
-    return SystemCalls::fchown(fd, uid_t(-1), group) == 0 || errno == EPERM;
+    if (::fchown(fd, owner, group) != 0 && ::fchown(fd, uid_t(-1), group) != 0) {
+        // Neither could be kept; the file becomes this process's, as any new file.
+    }
 }
 
 enum class Commit
@@ -130,8 +129,8 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
     };
 
     // The owner first: changing it may clear set-user-ID and set-group-ID bits.
-    if (replacing && !keepOwner(fd, st.st_uid, st.st_gid))
-        return discard(errno);
+    if (replacing)
+        keepOwner(fd, st.st_uid, st.st_gid);
     if (SystemCalls::fchmod(fd, mode) != 0)
         return discard(errno);
     Writer writer(fd);

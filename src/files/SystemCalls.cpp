@@ -101,11 +101,6 @@ ssize_t write(int fd, const void *bytes, size_t count)
     return written;
 }
 
-int fchown(int fd, uid_t owner, gid_t group)
-{
-    return fails("fchown", fd) ? -1 : ::fchown(fd, owner, group);
-}
-
 int fchmod(int fd, mode_t mode)
 {
     return fails("fchmod", fd) ? -1 : ::fchmod(fd, mode);

@@ -10,7 +10,7 @@
 // make any one of them fail. Each does what the system call of its name does
 // and reports failure the same way (-1 or nullptr, with errno set). Calls
 // whose failure a write ignores (removing a temporary file, syncing a folder
-// after the rename) and reads are made directly.
+// after the rename, keeping the replaced file's owner) and reads are made directly.
 namespace SystemCalls {
 
 int open(const char *path, int flags, mode_t mode = 0);
@@ -18,7 +18,6 @@ int mkostemp(char *pathTemplate, int flags);
 char *mkdtemp(char *pathTemplate);
 int mkdir(const char *path, mode_t mode);
 ssize_t write(int fd, const void *bytes, size_t count);
-int fchown(int fd, uid_t owner, gid_t group);
 int fchmod(int fd, mode_t mode);
 int fsync(int fd);
 // Releases the descriptor even when it reports a failure, as close(2) does.

@@ -573,7 +573,7 @@ void TestIssueBuild::buildFailsAtEveryCall()
         },
         false, &trace);
     QCOMPARE(WriteFaults::namesOf(trace),
-             (QSet<QString>{u"open"_s, u"write"_s, u"close"_s, u"mkostemp"_s, u"fchown"_s, u"fchmod"_s,
+             (QSet<QString>{u"open"_s, u"write"_s, u"close"_s, u"mkostemp"_s, u"fchmod"_s,
                             u"fsync"_s, u"rename"_s, u"mkdir"_s, u"mkdtemp"_s}));
     const QStringList everyEntry = WriteFaults::entries(m_dir->path()); // what a whole build leaves
 
