@@ -180,61 +180,39 @@ void TestHostileTemplates::malformedMarkupRefused_data()
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("problem");
 
-    const QByteArray main = "word/document.xml";
-    // The parser itself refuses a name that starts with a digit.
-    QTest::addRow("element name not a name")
-        << docx(main, wordDocument("<1w:p/>" + kLastParagraph)) << u"word/document.xml"_s << QString();
-    QTest::addRow("local name not a name")
-        << docx(main, wordDocument("<w:1p/>" + kLastParagraph)) << u"word/document.xml"_s << u"«w:1p»"_s;
-    QTest::addRow("two colons")
-        << docx(main, wordDocument("<w:p:x/>" + kLastParagraph)) << u"word/document.xml"_s << u"«w:p:x»"_s;
-    QTest::addRow("empty prefix")
-        << docx(main, wordDocument("<:p/>" + kLastParagraph)) << u"word/document.xml"_s << u"«:p»"_s;
-    QTest::addRow("declared prefix not a name")
-        << docx(main, wordDocument("<w:p xmlns:1a=\"urn:x\"><w:r><w:t>x</w:t></w:r></w:p>"))
-        << u"word/document.xml"_s << u"xmlns:1a"_s;
-    QTest::addRow("prefix never declared")
-        << docx(main, wordDocument("<x:p/>" + kLastParagraph)) << u"word/document.xml"_s << u"«x»"_s;
-    QTest::addRow("attribute prefix never declared")
-        << docx(main, wordDocument("<w:p x:a=\"1\"/>" + kLastParagraph)) << u"word/document.xml"_s << u"«x»"_s;
-    QTest::addRow("attribute local name not a name")
-        << docx(main, wordDocument("<w:p w:-a=\"1\"/>" + kLastParagraph)) << u"word/document.xml"_s
-        << u"«w:-a»"_s;
-    QTest::addRow("prefix declared in a sibling only")
-        << docx(main, wordDocument("<w:p xmlns:x=\"urn:x\"/><x:p/>" + kLastParagraph)) << u"word/document.xml"_s
-        << u"«x»"_s;
-    QTest::addRow("prefix declared empty")
-        << docx(main, wordDocument("<w:p xmlns:x=\"\"/>" + kLastParagraph)) << u"word/document.xml"_s
-        << u"xmlns:x"_s;
-    QTest::addRow("xmlns prefix declared")
-        << docx(main, wordDocument("<w:p xmlns:xmlns=\"urn:x\"/>" + kLastParagraph)) << u"word/document.xml"_s
-        << u"xmlns:xmlns"_s;
-    QTest::addRow("attribute twice")
-        << docx(main, wordDocument("<w:p w:a=\"1\" w:a=\"2\"/>" + kLastParagraph)) << u"word/document.xml"_s
-        << u"атрибут повторяется"_s;
-    QTest::addRow("attribute twice under two prefixes")
-        << docx(main, wordDocument("<w:p xmlns:v=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-                                   "w:a=\"1\" v:a=\"2\"/>" +
-                                   kLastParagraph))
-        << u"word/document.xml"_s << u"атрибут повторяется"_s;
-    QTest::addRow("control character reference")
-        << docx(main, wordDocument("<w:p><w:r><w:t>a&#1;b</w:t></w:r></w:p>")) << u"word/document.xml"_s
-        << u"символ"_s;
-    QTest::addRow("invalid UTF-8")
-        << docx(main, wordDocument("<w:p><w:r><w:t>a\xC0\xAF b</w:t></w:r></w:p>")) << u"word/document.xml"_s
-        << u"символ"_s;
+    // Main part bodies, each followed by a good last paragraph; and what the
+    // message names. The parser itself refuses a name that starts with a digit.
+    const QList<std::tuple<const char *, QByteArray, QString>> bodies = {
+        {"element name not a name", "<1w:p/>", QString()},
+        {"local name not a name", "<w:1p/>", u"«w:1p»"_s},
+        {"two colons", "<w:p:x/>", u"«w:p:x»"_s},
+        {"empty prefix", "<:p/>", u"«:p»"_s},
+        {"declared prefix not a name", "<w:p xmlns:1a=\"urn:x\"/>", u"xmlns:1a"_s},
+        {"prefix never declared", "<x:p/>", u"«x»"_s},
+        {"attribute prefix never declared", "<w:p x:a=\"1\"/>", u"«x»"_s},
+        {"attribute local name not a name", "<w:p w:-a=\"1\"/>", u"«w:-a»"_s},
+        {"prefix declared in a sibling only", "<w:p xmlns:x=\"urn:x\"/><x:p/>", u"«x»"_s},
+        {"prefix declared empty", "<w:p xmlns:x=\"\"/>", u"xmlns:x"_s},
+        {"xmlns prefix declared", "<w:p xmlns:xmlns=\"urn:x\"/>", u"xmlns:xmlns"_s},
+        {"attribute twice", "<w:p w:a=\"1\" w:a=\"2\"/>", u"атрибут повторяется"_s},
+        {"attribute twice under two prefixes",
+         "<w:p xmlns:v=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" w:a=\"1\" v:a=\"2\"/>",
+         u"атрибут повторяется"_s},
+        {"control character reference", "<w:p><w:r><w:t>a&#1;b</w:t></w:r></w:p>", u"символ"_s},
+        {"invalid UTF-8", "<w:p><w:r><w:t>a\xC0\xAF b</w:t></w:r></w:p>", u"символ"_s},
+        {"double hyphen in a comment", "<!-- a -- b -->", u"комментарий"_s},
+        {"processing instruction with a prefix", "<?a:b x?>", u"инструкция"_s},
+    };
+    for (const auto &[name, body, problem] : bodies) {
+        QTest::addRow("%s", name) << docx("word/document.xml", wordDocument(body + kLastParagraph))
+                                  << u"word/document.xml"_s << problem;
+    }
     QTest::addRow("second root element")
-        << docx(main, wordDocument(kLastParagraph) + "<w:document " + kWordNs + "/>") << u"word/document.xml"_s
-        << u"корневой"_s;
-    QTest::addRow("double hyphen in a comment")
-        << docx(main, wordDocument("<!-- a -- b -->" + kLastParagraph)) << u"word/document.xml"_s
-        << u"комментарий"_s;
+        << docx("word/document.xml", wordDocument(kLastParagraph) + "<w:document " + kWordNs + "/>")
+        << u"word/document.xml"_s << u"корневой"_s;
     QTest::addRow("declaration after a comment")
-        << docx(main, "<!-- c -->" + wordDocument(kLastParagraph)) << u"word/document.xml"_s
+        << docx("word/document.xml", "<!-- c -->" + wordDocument(kLastParagraph)) << u"word/document.xml"_s
         << u"объявление XML"_s;
-    QTest::addRow("processing instruction with a prefix")
-        << docx(main, wordDocument("<?a:b x?>" + kLastParagraph)) << u"word/document.xml"_s
-        << u"инструкция"_s;
     QTest::addRow("styles")
         << docx("word/styles.xml", "<w:styles " + kWordNs + "><w:style:x/></w:styles>") << u"word/styles.xml"_s
         << u"«w:style:x»"_s;
