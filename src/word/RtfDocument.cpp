@@ -189,11 +189,14 @@ bool scanRtf(const QByteArray &bytes, const TemplateLimits &limits, Scan &scan, 
     bool cyrillic = false;
     const qsizetype n = bytes.size();
     qsizetype i = 0;
+    // A fallback character that a \u stands in front of is text all the same
+    // to a reader that does not know \u: only its character is not kept.
     auto character = [&](char16_t c) {
-        if (toSkip > 0)
+        if (toSkip > 0) {
             --toSkip;
-        else
-            body.text(c);
+            c = 0;
+        }
+        body.text(c);
     };
     auto byteCharacter = [&](uchar byte) {
         character(cyrillic ? Cp1251::toUnicode(byte) : char16_t(byte));
@@ -243,6 +246,7 @@ bool scanRtf(const QByteArray &bytes, const TemplateLimits &limits, Scan &scan, 
             if (isLetter(next)) {
                 const auto [word, parameter, after] = readControlWord(bytes, i + 1, n);
                 qsizetype j = after;
+                toSkip = 0; // fallback characters are text, which a control word ends
                 if (word == "bin") {
                     bool ok = false;
                     const qint64 length = parameter.toLongLong(&ok);
