@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     // Plain decimal: an optional "-", then "0" alone or digits without a leading zero.
     const qsizetype digits = written.startsWith('-') ? 1 : 0;
-    if (written.size() == digits || written.size() > 11 || (written[digits] == '0' && written.size() > digits + 1) ||
-        (digits == 1 && written == "-0"))
+    if (written.size() == digits || written.size() > 11 ||
+        (written[digits] == '0' && written.size() > digits + 1) || (digits == 1 && written == "-0"))
         std::abort();
     for (qsizetype i = digits; i < written.size(); ++i) {
         if (written[i] < '0' || written[i] > '9')

@@ -53,9 +53,8 @@ Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limi
         return WordErrors::templateFailure(WordErrors::NotARegularFile, shown);
     const int fd = ::open(QFile::encodeName(shown).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return WordErrors::templateFailure(errno == ENOENT ? WordErrors::TemplateNotFound
-                                                           : WordErrors::AccessDenied,
-                                           shown);
+        return WordErrors::templateFailure(
+            errno == ENOENT ? WordErrors::TemplateNotFound : WordErrors::AccessDenied, shown);
     QFile file;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

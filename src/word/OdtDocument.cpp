@@ -345,7 +345,8 @@ Status OdtDocument::prepareContent(qsizetype index)
         if (item.type() == pugi::node_pcdata)
             m_lastParagraphText += QString::fromUtf8(item.value());
         else if (hasName(item, text, "s"))
-            m_lastParagraphText += QString(std::clamp(item.attribute((text + "c").c_str()).as_int(1), 1, kShownText), u' ');
+            m_lastParagraphText +=
+                QString(std::clamp(item.attribute((text + "c").c_str()).as_int(1), 1, kShownText), u' ');
         else if (hasName(item, text, "tab"))
             m_lastParagraphText += u'\t';
         else if (hasName(item, text, "line-break"))

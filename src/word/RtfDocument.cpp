@@ -111,8 +111,8 @@ QByteArray groupDestination(const QByteArray &bytes, qsizetype at)
 char16_t symbolOf(const QByteArray &word)
 {
     static const QHash<QByteArray, char16_t> symbols = {
-        {"tab", u'\t'},        {"line", u'\n'},       {"emdash", u'\u2014'},    {"endash", u'\u2013'},
-        {"bullet", u'\u2022'}, {"lquote", u'\u2018'}, {"rquote", u'\u2019'},    {"ldblquote", u'\u201C'},
+        {"tab", u'\t'},           {"line", u'\n'},        {"emdash", u'\u2014'},  {"endash", u'\u2013'},
+        {"bullet", u'\u2022'},    {"lquote", u'\u2018'},  {"rquote", u'\u2019'},  {"ldblquote", u'\u201C'},
         {"rdblquote", u'\u201D'}, {"emspace", u'\u2003'}, {"enspace", u'\u2002'}, {"qmspace", u'\u2005'},
     };
     return symbols.value(word, 0);
@@ -198,15 +198,14 @@ bool scanRtf(const QByteArray &bytes, const TemplateLimits &limits, Scan &scan, 
         }
         body.text(c);
     };
-    auto byteCharacter = [&](uchar byte) {
-        character(cyrillic ? Cp1251::toUnicode(byte) : char16_t(byte));
-    };
+    auto byteCharacter = [&](uchar byte) { character(cyrillic ? Cp1251::toUnicode(byte) : char16_t(byte)); };
     while (i < n && finalBrace < 0) {
         const char c = bytes[i];
         const bool hidden = !stack.isEmpty() && stack.last().hidden;
         if (c == '{') {
             if (stack.size() >= limits.maxRtfDepth) {
-                failure = {WordErrors::TooLarge, u"группы RTF вложены глубже %1 уровней"_s.arg(limits.maxRtfDepth)};
+                failure = {WordErrors::TooLarge,
+                           u"группы RTF вложены глубже %1 уровней"_s.arg(limits.maxRtfDepth)};
                 return false;
             }
             if (++groups > limits.maxRtfGroups) {
@@ -281,7 +280,10 @@ bool scanRtf(const QByteArray &bytes, const TemplateLimits &limits, Scan &scan, 
                 i += 2;
             } else {
                 if (!hidden && next != '*')
-                    character(next == '~' ? u'\u00A0' : next == '_' ? u'\u2011' : next == '-' ? 0 : char16_t(next));
+                    character(next == '~'   ? u'\u00A0'
+                              : next == '_' ? u'\u2011'
+                              : next == '-' ? 0
+                                            : char16_t(next));
                 i += 2;
             }
         } else {

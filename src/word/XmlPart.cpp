@@ -237,12 +237,13 @@ bool WellFormedness::enter(const pugi::xml_node &node, bool first)
             }
             const std::string_view value = attribute.value();
             if (next == 0)
-                valid = valid && value.size() > 2 && value.substr(0, 2) == "1." &&
-                        std::all_of(value.begin() + 2, value.end(), [](char c) { return c >= '0' && c <= '9'; });
+                valid =
+                    valid && value.size() > 2 && value.substr(0, 2) == "1." &&
+                    std::all_of(value.begin() + 2, value.end(), [](char c) { return c >= '0' && c <= '9'; });
             else if (next == 1)
                 valid = valid && !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-                            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                   c == '.' || c == '_' || c == '-';
+                            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                   (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
                         });
             else
                 valid = valid && (value == "yes" || value == "no");
@@ -338,7 +339,8 @@ Status parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &te
         return WordErrors::templateFailure(
             WordErrors::TooLarge, templatePath,
             u"часть «%1» больше %2 МБ"_s.arg(partName).arg(limits.maxPartSize >> 20));
-    const qint64 markup = std::count_if(bytes.cbegin(), bytes.cend(), [](char c) { return c == '<' || c == '='; });
+    const qint64 markup =
+        std::count_if(bytes.cbegin(), bytes.cend(), [](char c) { return c == '<' || c == '='; });
     if (markup > limits.maxMarkup)
         return WordErrors::templateFailure(
             WordErrors::TooLarge, templatePath,

@@ -2,8 +2,8 @@
 
 #include "word/WordErrors.h"
 
-#include <QScopeGuard>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <cstring>
 
@@ -289,15 +289,15 @@ Result<QList<Entry>> read(const QByteArray &archive, const QString &templatePath
             const QByteArray &first = entries[*seen].name;
             if (first == entry.name)
                 return WordErrors::templateFailure(WordErrors::DuplicateEntry, templatePath, shownName);
-            return WordErrors::templateFailure(
-                WordErrors::EntryNamesDifferInCase, templatePath,
-                u"«%1» и «%2»"_s.arg(QString::fromUtf8(first), shownName));
+            return WordErrors::templateFailure(WordErrors::EntryNamesDifferInCase, templatePath,
+                                               u"«%1» и «%2»"_s.arg(QString::fromUtf8(first), shownName));
         }
         names.insert(key, i);
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             return WordErrors::templateFailure(WordErrors::PasswordProtected, templatePath);
-        const qint64 entryLimit = isMarkupName(entry.name) ? std::min(limits.maxEntrySize, limits.maxXmlEntrySize)
-                                                           : limits.maxEntrySize;
+        const qint64 entryLimit = isMarkupName(entry.name)
+                                      ? std::min(limits.maxEntrySize, limits.maxXmlEntrySize)
+                                      : limits.maxEntrySize;
         if (st.size > zip_uint64_t(entryLimit))
             return WordErrors::templateFailure(
                 WordErrors::TooLarge, templatePath,

@@ -30,8 +30,8 @@ QByteArray wordDocument(const QByteArray &body)
 
 QByteArray odfContent(const QByteArray &text, const QByteArray &namespaces = kOdfNs)
 {
-    return "<?xml version=\"1.0\"?><office:document-content " + namespaces +
-           "><office:body><office:text>" + text + "</office:text></office:body></office:document-content>";
+    return "<?xml version=\"1.0\"?><office:document-content " + namespaces + "><office:body><office:text>" +
+           text + "</office:text></office:body></office:document-content>";
 }
 
 const QByteArray kLastParagraph = "<w:p><w:r><w:t>Последний</w:t></w:r></w:p>";
@@ -43,7 +43,8 @@ QList<RawEntry> docxParts()
         {"[Content_Types].xml",
          "<?xml version=\"1.0\"?><Types "
          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
          "<Override PartName=\"/word/document.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
@@ -51,16 +52,18 @@ QList<RawEntry> docxParts()
         {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships "
                         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                         "<Relationship Id=\"rId1\" Type=\"" +
-                            kRelationshipNs + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+                            kRelationshipNs +
+                            "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
         {"word/document.xml", wordDocument(kLastParagraph), true},
         {"word/_rels/document.xml.rels",
          "<?xml version=\"1.0\"?><Relationships "
          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"" +
              kRelationshipNs + "/styles\" Target=\"styles.xml\"/></Relationships>"},
-        {"word/styles.xml", "<?xml version=\"1.0\"?><w:styles " + kWordNs +
-                                "><w:style w:type=\"paragraph\" w:styleId=\"Ad\"><w:name w:val=\"Объявление\"/>"
-                                "</w:style></w:styles>"},
+        {"word/styles.xml",
+         "<?xml version=\"1.0\"?><w:styles " + kWordNs +
+             "><w:style w:type=\"paragraph\" w:styleId=\"Ad\"><w:name w:val=\"Объявление\"/>"
+             "</w:style></w:styles>"},
     };
 }
 
@@ -72,11 +75,10 @@ QList<RawEntry> odtParts(const QByteArray &mimetype = "application/vnd.oasis.ope
         {"styles.xml", "<?xml version=\"1.0\"?><office:document-styles " + kOdfNs +
                            "><office:styles><style:style style:name=\"Ad\" style:family=\"paragraph\"/>"
                            "</office:styles></office:document-styles>"},
-        {"META-INF/manifest.xml",
-         "<?xml version=\"1.0\"?><manifest:manifest "
-         "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
-         "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" +
-             mimetype + "\"/></manifest:manifest>"},
+        {"META-INF/manifest.xml", "<?xml version=\"1.0\"?><manifest:manifest "
+                                  "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                                  "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" +
+                                      mimetype + "\"/></manifest:manifest>"},
     };
 }
 
@@ -196,7 +198,8 @@ void TestHostileTemplates::malformedMarkupRefused_data()
         {"xmlns prefix declared", "<w:p xmlns:xmlns=\"urn:x\"/>", u"xmlns:xmlns"_s},
         {"attribute twice", "<w:p w:a=\"1\" w:a=\"2\"/>", u"атрибут повторяется"_s},
         {"attribute twice under two prefixes",
-         "<w:p xmlns:v=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" w:a=\"1\" v:a=\"2\"/>",
+         "<w:p xmlns:v=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" w:a=\"1\" "
+         "v:a=\"2\"/>",
          u"атрибут повторяется"_s},
         {"control character reference", "<w:p><w:r><w:t>a&#1;b</w:t></w:r></w:p>", u"символ"_s},
         {"invalid UTF-8", "<w:p><w:r><w:t>a\xC0\xAF b</w:t></w:r></w:p>", u"символ"_s},
@@ -213,29 +216,30 @@ void TestHostileTemplates::malformedMarkupRefused_data()
     QTest::addRow("declaration after a comment")
         << docx("word/document.xml", "<!-- c -->" + wordDocument(kLastParagraph)) << u"word/document.xml"_s
         << u"объявление XML"_s;
-    QTest::addRow("styles")
-        << docx("word/styles.xml", "<w:styles " + kWordNs + "><w:style:x/></w:styles>") << u"word/styles.xml"_s
-        << u"«w:style:x»"_s;
+    QTest::addRow("styles") << docx("word/styles.xml", "<w:styles " + kWordNs + "><w:style:x/></w:styles>")
+                            << u"word/styles.xml"_s << u"«w:style:x»"_s;
     QTest::addRow("content types")
         << docx("[Content_Types].xml",
                 partOf(docxParts(), "[Content_Types].xml").replace("<Default ", "<x:Default "))
         << u"[Content_Types].xml"_s << u"«x»"_s;
     QTest::addRow("package relationships")
-        << docx("_rels/.rels", partOf(docxParts(), "_rels/.rels").replace("<Relationship ", "<r:Relationship "))
+        << docx("_rels/.rels",
+                partOf(docxParts(), "_rels/.rels").replace("<Relationship ", "<r:Relationship "))
         << u"_rels/.rels"_s << u"«r»"_s;
     QTest::addRow("main part relationships")
-        << docx("word/_rels/document.xml.rels",
-                partOf(docxParts(), "word/_rels/document.xml.rels").replace(" Id=", " xmlns:1a=\"urn:x\" Id="))
+        << docx(
+               "word/_rels/document.xml.rels",
+               partOf(docxParts(), "word/_rels/document.xml.rels").replace(" Id=", " xmlns:1a=\"urn:x\" Id="))
         << u"word/_rels/document.xml.rels"_s << u"xmlns:1a"_s;
-    QTest::addRow("odt content")
-        << odt("content.xml", odfContent("<text:1p>x</text:1p><text:p>Последний</text:p>")) << u"content.xml"_s
-        << u"«text:1p»"_s;
+    QTest::addRow("odt content") << odt("content.xml",
+                                        odfContent("<text:1p>x</text:1p><text:p>Последний</text:p>"))
+                                 << u"content.xml"_s << u"«text:1p»"_s;
     QTest::addRow("odt content, prefix not a name")
         << odt("content.xml", odfContent("<text:p xmlns:1a=\"urn:x\">x</text:p>")) << u"content.xml"_s
         << u"xmlns:1a"_s;
-    QTest::addRow("odt styles")
-        << odt("styles.xml", "<office:document-styles " + kOdfNs + "><a:x/></office:document-styles>")
-        << u"styles.xml"_s << u"«a»"_s;
+    QTest::addRow("odt styles") << odt("styles.xml", "<office:document-styles " + kOdfNs +
+                                                         "><a:x/></office:document-styles>")
+                                << u"styles.xml"_s << u"«a»"_s;
     QTest::addRow("ott manifest")
         << ott("META-INF/manifest.xml",
                partOf(odtParts(), "META-INF/manifest.xml").replace("<manifest:file-entry", "<m:file-entry"))
@@ -252,7 +256,8 @@ void TestHostileTemplates::malformedMarkupRefused()
     const Status status = openBytes(*m_dir, bytes);
     QVERIFY(!status.ok());
     QVERIFY2(status.code() == WordErrors::BrokenXml, qPrintable(status.message()));
-    QVERIFY2(status.message().contains(u"ошибка XML в части «"_s + part + u"»"_s), qPrintable(status.message()));
+    QVERIFY2(status.message().contains(u"ошибка XML в части «"_s + part + u"»"_s),
+             qPrintable(status.message()));
     QVERIFY2(status.message().contains(problem), qPrintable(status.message()));
 }
 
@@ -264,10 +269,11 @@ void TestHostileTemplates::doctypeRefused_data()
     const QList<std::pair<const char *, QByteArray>> doctypes = {
         {"external DTD", "<!DOCTYPE x SYSTEM \"http://example.com/evil.dtd\">"},
         {"external entity", "<!DOCTYPE x [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>"},
-        {"billion laughs", "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                           "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-                           "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"},
+        {"billion laughs",
+         "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+         "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"},
     };
     for (const auto &[kind, doctype] : doctypes) {
         const QByteArray used = QByteArray(kind) == "external DTD" ? QByteArray() : "&xxe;&h;";
@@ -311,9 +317,10 @@ void TestHostileTemplates::doctypeRefused()
 // declares is neither expanded nor changed.
 void TestHostileTemplates::unreadPartCopiedAsItIs()
 {
-    const QByteArray settings = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>"
-                                "<w:settings " +
-                                kWordNs + "><w:x>&xxe;</w:x></w:settings>";
+    const QByteArray settings =
+        "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>"
+        "<w:settings " +
+        kWordNs + "><w:x>&xxe;</w:x></w:settings>";
     DocumentAssembler assembler;
     const QString path = m_dir->filePath(u"Шаблон.docx"_s);
     QVERIFY(writeFile(path, docx("word/settings.xml", settings)));
@@ -537,27 +544,29 @@ void TestHostileTemplates::outputsAreWellFormed_data()
     QTest::addColumn<QString>("reader");     // an independent reader of the result, or empty
 
     const QDir fixtures(QStringLiteral(VERMATA_FIXTURES "/word"));
-    for (const QString &name : fixtures.entryList({u"*.docx"_s, u"*.dotx"_s, u"*.docm"_s, u"*.odt"_s, u"*.ott"_s},
-                                                  QDir::Files, QDir::Name)) {
+    for (const QString &name : fixtures.entryList(
+             {u"*.docx"_s, u"*.dotx"_s, u"*.docm"_s, u"*.odt"_s, u"*.ott"_s}, QDir::Files, QDir::Name)) {
         QTest::addRow("%s", qPrintable(name))
             << fixtures.filePath(name) << QByteArray()
             << (name.endsWith(u".odt"_s) || name.endsWith(u".ott"_s) ? u"odt"_s : u"docx"_s);
     }
-    QTest::addRow("example with styles") << QStringLiteral(VERMATA_SOURCE_DIR "/examples/Шаблон со стилями.odt")
-                                         << QByteArray() << u"odt"_s;
+    QTest::addRow("example with styles")
+        << QStringLiteral(VERMATA_SOURCE_DIR "/examples/Шаблон со стилями.odt") << QByteArray() << u"odt"_s;
     // Prefixes other than the usual ones, which the appended markup must use.
     const QByteArray odfT = "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
                             "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
     QTest::addRow("odt with other prefixes")
         << u"prefixes.odt"_s
         << withPart(odtParts(), "content.xml",
-                    "<o:document-content " + odfT + "><o:body><o:text><t:p>Последний</t:p></o:text></o:body>"
-                    "</o:document-content>")
+                    "<o:document-content " + odfT +
+                        "><o:body><o:text><t:p>Последний</t:p></o:text></o:body>"
+                        "</o:document-content>")
         << QString(); // odfpy finds no text under other prefixes
     QTest::addRow("docx with a default namespace")
         << u"default.docx"_s
-        << docx("word/document.xml", "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                                     "<body><p><r><t>Последний</t></r></p></body></document>")
+        << docx("word/document.xml",
+                "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                "<body><p><r><t>Последний</t></r></p></body></document>")
         << u"docx"_s;
     QTest::addRow("docx with folder entries and names in other case")
         << u"case.docx"_s
