@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Far above any real template; keeps a hostile file from being read whole.
-constexpr qint64 kMaxTemplateFileSize = qint64(256) << 20;
 
 bool hasEntry(const QList<ZipArchive::Entry> &entries, const QByteArray &name)
 {
@@ -33,7 +36,7 @@ bool isEncryptedPackage(const QByteArray &bytes)
 
 } // namespace
 
-Result<DocumentPtr> loadTemplate(const QString &path)
+Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limits)
 {
     const QFileInfo info(path);
     const QString shown = path.isEmpty() ? path : info.absoluteFilePath();
@@ -41,43 +44,63 @@ Result<DocumentPtr> loadTemplate(const QString &path)
         return WordErrors::templateFailure(WordErrors::TemplateNotFound, shown);
     if (info.isDir())
         return WordErrors::templateFailure(WordErrors::NotAFile, shown);
-    QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        return WordErrors::templateFailure(file.error() == QFileDevice::OpenError && !info.exists()
-                                               ? WordErrors::TemplateNotFound
-                                               : WordErrors::AccessDenied,
-                                           shown);
+    // Opening a named pipe for reading waits for a writer, and reading a
+    // device may never end: look at what the name is before opening it, and
+    // at what was opened (the name may have changed in between). Non-blocking,
+    // so that even a pipe put there meanwhile does not stop the open.
+    struct stat st;
+    if (::stat(QFile::encodeName(shown).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return WordErrors::templateFailure(WordErrors::NotARegularFile, shown);
+    const int fd = ::open(QFile::encodeName(shown).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return WordErrors::templateFailure(
+            errno == ENOENT ? WordErrors::TemplateNotFound : WordErrors::AccessDenied, shown);
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return WordErrors::templateFailure(WordErrors::NotARegularFile, shown);
     }
-    const qint64 size = file.size();
-    if (size > kMaxTemplateFileSize)
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return WordErrors::templateFailure(WordErrors::AccessDenied, shown);
+    }
+    const qint64 size = st.st_size;
+    if (size > limits.maxFileSize)
         return WordErrors::templateFailure(WordErrors::TooLarge, shown,
-                                           u"файл больше %1 МБ"_s.arg(kMaxTemplateFileSize >> 20));
+                                           u"файл больше %1 МБ"_s.arg(limits.maxFileSize >> 20));
     // QIODevice::read() reserves all it is asked for, and an RTF document keeps
     // this buffer while it is open: ask for the file's own size.
     QByteArray bytes = file.read(size);
     if (file.error() != QFileDevice::NoError)
         return WordErrors::templateFailure(WordErrors::AccessDenied, shown);
     file.close();
+    return readTemplate(std::move(bytes), shown, limits);
+}
 
+Result<DocumentPtr> readTemplate(QByteArray bytes, const QString &shown, const TemplateLimits &limits)
+{
     if (bytes.isEmpty())
         return WordErrors::templateFailure(WordErrors::EmptyFile, shown);
+    if (bytes.size() > limits.maxFileSize)
+        return WordErrors::templateFailure(WordErrors::TooLarge, shown,
+                                           u"файл больше %1 МБ"_s.arg(limits.maxFileSize >> 20));
     const QByteArray content = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3, 16) : bytes.left(16);
     if (content.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return WordErrors::templateFailure(
             isEncryptedPackage(bytes) ? WordErrors::PasswordProtected : WordErrors::LegacyWordFormat, shown);
     if (content.startsWith("{\\rtf"))
-        return loadRtf(std::move(bytes), shown);
+        return loadRtf(std::move(bytes), shown, limits);
     if (!content.startsWith("PK\x03\x04"))
         return WordErrors::templateFailure(WordErrors::UnsupportedKind, shown);
 
-    Result<QList<ZipArchive::Entry>> entries = ZipArchive::read(bytes, shown);
+    Result<QList<ZipArchive::Entry>> entries = ZipArchive::read(bytes, shown, limits.archive);
     if (!entries.ok())
         return entries.status();
     bytes.clear();
     if (hasEntry(entries.value(), "[Content_Types].xml"))
-        return loadDocx(std::move(entries.value()), shown);
+        return loadDocx(std::move(entries.value()), shown, limits);
     if (hasEntry(entries.value(), "mimetype"))
-        return loadOdt(std::move(entries.value()), shown);
+        return loadOdt(std::move(entries.value()), shown, limits);
     return WordErrors::templateFailure(WordErrors::UnsupportedKind, shown);
 }
 

@@ -96,8 +96,8 @@ bool holdsNothing(const pugi::xml_node &paragraph, const std::string &w)
 class DocxDocument final : public EditableDocument
 {
 public:
-    DocxDocument(QList<ZipArchive::Entry> entries, const QString &templatePath)
-        : m_entries(std::move(entries)), m_templatePath(templatePath)
+    DocxDocument(QList<ZipArchive::Entry> entries, const QString &templatePath, const TemplateLimits &limits)
+        : m_entries(std::move(entries)), m_templatePath(templatePath), m_limits(limits.xml)
     {
         for (qsizetype i = 0; i < m_entries.size(); ++i)
             m_index.insert(m_entries[i].name.toLower(), i);
@@ -110,6 +110,7 @@ public:
     {
         return ZipArchive::heldBytes(m_entries) + m_head.capacity() + m_body.capacity() + m_tail.capacity();
     }
+    QString lastParagraphText() const override { return m_lastParagraphText; }
 
 private:
     qsizetype find(const QByteArray &part) const { return m_index.value(part.toLower(), -1); }
@@ -120,7 +121,7 @@ private:
     Status parsePart(pugi::xml_document &doc, qsizetype index) const
     {
         return XmlPart::parse(doc, m_entries[index].data, m_templatePath,
-                              QString::fromUtf8(m_entries[index].name));
+                              QString::fromUtf8(m_entries[index].name), m_limits);
     }
     Status findMainPart(QByteArray &mainPart);
     Status prepareMainPart(qsizetype index);
@@ -131,7 +132,9 @@ private:
     QList<ZipArchive::Entry> m_entries;
     QHash<QByteArray, qsizetype> m_index; // lower-case part name -> entry
     QString m_templatePath;
+    XmlPart::Limits m_limits;
     QList<bool> m_removed;
+    QString m_lastParagraphText;
     qsizetype m_mainIndex = -1;
 
     // The main part around the insertion point, and the appended paragraphs.
@@ -348,6 +351,18 @@ Status DocxDocument::prepareMainPart(qsizetype index)
         }
     }
 
+    const std::string runName = w + "r", textName = w + "t", tabName = w + "tab", breakName = w + "br";
+    for (const pugi::xml_node &run : lastParagraph.children(runName.c_str())) {
+        for (const pugi::xml_node &item : run.children()) {
+            if (textName == item.name())
+                m_lastParagraphText += QString::fromUtf8(item.child_value());
+            else if (tabName == item.name())
+                m_lastParagraphText += u'\t';
+            else if (breakName == item.name())
+                m_lastParagraphText += u'\n';
+        }
+    }
+
     pugi::xml_document scratch;
     pugi::xml_node pPr = scratch.append_copy(lastParagraph.child(pPrName.c_str()));
     pugi::xml_node rPr;
@@ -470,9 +485,10 @@ Result<QByteArray> DocxDocument::render() const
 
 } // namespace
 
-Result<DocumentPtr> loadDocx(QList<ZipArchive::Entry> entries, const QString &templatePath)
+Result<DocumentPtr> loadDocx(QList<ZipArchive::Entry> entries, const QString &templatePath,
+                             const TemplateLimits &limits)
 {
-    auto document = std::make_unique<DocxDocument>(std::move(entries), templatePath);
+    auto document = std::make_unique<DocxDocument>(std::move(entries), templatePath, limits);
     if (Status status = document->load(); !status.ok())
         return status;
     return DocumentPtr(std::move(document));

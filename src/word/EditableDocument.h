@@ -1,6 +1,8 @@
 #pragma once
 
 #include "files/Status.h"
+#include "word/XmlPart.h"
+#include "word/ZipArchive.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -30,6 +32,12 @@ public:
     // The bytes the document holds, used or reserved. A seam for tests: an open
     // document must cost memory in proportion to its template and paragraphs.
     virtual qsizetype heldBytes() const = 0;
+
+    // The text of the paragraph that appended paragraphs follow, as the engine
+    // reads the template: tabs as tabs, line breaks as LF. A seam for tests,
+    // which check with it that an issue document re-opens with its last
+    // paragraph where the engine wrote it.
+    virtual QString lastParagraphText() const = 0;
 };
 
 // The key under which a style name is looked up: letter case does not count.
@@ -50,6 +58,26 @@ const Markup *findStyle(const QHash<QString, Markup> &styles, QStringView styleN
 
 using DocumentPtr = std::unique_ptr<EditableDocument>;
 
+// What a template may hold, far beyond any real one: bounds that keep a hostile
+// file from taking the machine's memory or minutes of its time. A seam for
+// tests, which show a bound with small values.
+struct TemplateLimits
+{
+    qint64 maxFileSize = qint64(256) << 20;
+    ZipArchive::Limits archive;
+    XmlPart::Limits xml;
+    // RTF: how deep groups nest, and how many there are.
+    int maxRtfDepth = 1000;
+    qint64 maxRtfGroups = 5000000;
+};
+
 // Reads the template at path (relative to the working directory), recognising
-// its format by content. Fails with a WordErrors code and message.
-Result<DocumentPtr> loadTemplate(const QString &path);
+// its format by content. Only a regular file is read: a named pipe, a device
+// or a socket is refused before anything is read from it. Fails with a
+// WordErrors code and message.
+Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limits = {});
+
+// The same for a template already in memory; templatePath only names it in
+// failure messages.
+Result<DocumentPtr> readTemplate(QByteArray bytes, const QString &templatePath,
+                                 const TemplateLimits &limits = {});

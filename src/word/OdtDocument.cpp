@@ -198,8 +198,8 @@ pugi::xml_node TextBody::paragraphBefore(pugi::xml_node container, pugi::xml_nod
 class OdtDocument final : public EditableDocument
 {
 public:
-    OdtDocument(QList<ZipArchive::Entry> entries, const QString &templatePath)
-        : m_entries(std::move(entries)), m_templatePath(templatePath)
+    OdtDocument(QList<ZipArchive::Entry> entries, const QString &templatePath, const TemplateLimits &limits)
+        : m_entries(std::move(entries)), m_templatePath(templatePath), m_limits(limits.xml)
     {}
 
     Status load();
@@ -209,6 +209,7 @@ public:
     {
         return ZipArchive::heldBytes(m_entries) + m_head.capacity() + m_body.capacity() + m_tail.capacity();
     }
+    QString lastParagraphText() const override { return m_lastParagraphText; }
 
 private:
     qsizetype find(const QByteArray &name) const
@@ -226,15 +227,17 @@ private:
     Status parsePart(pugi::xml_document &doc, qsizetype index) const
     {
         return XmlPart::parse(doc, m_entries[index].data, m_templatePath,
-                              QString::fromUtf8(m_entries[index].name));
+                              QString::fromUtf8(m_entries[index].name), m_limits);
     }
     Status prepareContent(qsizetype index);
     Status makeDocumentManifest();
     void collectParagraphStyles(const pugi::xml_node &styles);
-    static void appendSpaces(QByteArray &out, const QByteArray &open, qsizetype count);
+    void appendSpaces(QByteArray &out, qsizetype count) const;
 
     QList<ZipArchive::Entry> m_entries;
     QString m_templatePath;
+    XmlPart::Limits m_limits;
+    QString m_lastParagraphText;
     qsizetype m_mimetypeIndex = -1;
     qsizetype m_contentIndex = -1;
 
@@ -245,7 +248,8 @@ private:
     QByteArray m_paragraphOpen;
     QByteArray m_paragraphClose;
     QByteArray m_emptyParagraph;
-    QByteArray m_spaceOpen; // "<text:s", completed by the count
+    QByteArray m_spaceOpen;  // "<text:s", completed by the count
+    QByteArray m_spaceCount; // " text:c=\"", under the template's prefix
     QByteArray m_tab;
     QByteArray m_break;
 
@@ -332,6 +336,22 @@ Status OdtDocument::prepareContent(qsizetype index)
     m_paragraphOpen += '>';
     m_paragraphClose = "</" + t + "p>" + itemClose;
     m_spaceOpen = '<' + t + 's';
+    m_spaceCount = ' ' + t + "c=\"";
+    // A text:s may claim billions of blanks: the text is kept to its first megabyte.
+    constexpr int kShownText = 1 << 20;
+    for (const pugi::xml_node &item : placement.lastParagraph.children()) {
+        if (m_lastParagraphText.size() >= kShownText)
+            break;
+        if (item.type() == pugi::node_pcdata)
+            m_lastParagraphText += QString::fromUtf8(item.value());
+        else if (hasName(item, text, "s"))
+            m_lastParagraphText +=
+                QString(std::clamp(item.attribute((text + "c").c_str()).as_int(1), 1, kShownText), u' ');
+        else if (hasName(item, text, "tab"))
+            m_lastParagraphText += u'\t';
+        else if (hasName(item, text, "line-break"))
+            m_lastParagraphText += u'\n';
+    }
     m_tab = '<' + t + "tab/>";
     m_break = '<' + t + "line-break/>";
 
@@ -397,11 +417,11 @@ Status OdtDocument::makeDocumentManifest()
     return {};
 }
 
-void OdtDocument::appendSpaces(QByteArray &out, const QByteArray &open, qsizetype count)
+void OdtDocument::appendSpaces(QByteArray &out, qsizetype count) const
 {
-    out += open;
+    out += m_spaceOpen;
     if (count > 1)
-        out += " text:c=\"" + QByteArray::number(count) + '"';
+        out += m_spaceCount + QByteArray::number(count) + '"';
     out += "/>";
 }
 
@@ -441,7 +461,7 @@ void OdtDocument::appendParagraph(QStringView text, QStringView styleName)
             }
             ParagraphText::appendXmlText(out, clean.mid(start, i - start));
             if (count > 0)
-                appendSpaces(out, m_spaceOpen, count);
+                appendSpaces(out, count);
             start = i = end;
             afterElement = false;
         } else if (c == u'\t' || c == u'\n') {
@@ -471,9 +491,10 @@ Result<QByteArray> OdtDocument::render() const
 
 } // namespace
 
-Result<DocumentPtr> loadOdt(QList<ZipArchive::Entry> entries, const QString &templatePath)
+Result<DocumentPtr> loadOdt(QList<ZipArchive::Entry> entries, const QString &templatePath,
+                            const TemplateLimits &limits)
 {
-    auto document = std::make_unique<OdtDocument>(std::move(entries), templatePath);
+    auto document = std::make_unique<OdtDocument>(std::move(entries), templatePath, limits);
     if (Status status = document->load(); !status.ok())
         return status;
     return DocumentPtr(std::move(document));

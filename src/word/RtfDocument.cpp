@@ -87,13 +87,7 @@ struct Scan
 {
     qsizetype insertAt = -1;
     bool openParagraph = false; // text after the last paragraph end
-};
-
-struct TopGroup
-{
-    qsizetype start;
-    qsizetype end; // one past the closing brace
-    QByteArray destination;
+    QString lastParagraph;      // the text of the paragraph the insertion point follows
 };
 
 // The first control word of the group opening at bytes[at], after an optional \*.
@@ -113,97 +107,172 @@ QByteArray groupDestination(const QByteArray &bytes, qsizetype at)
     return bytes.mid(i + 1, j - i - 1);
 }
 
+// The characters some control words stand for.
+char16_t symbolOf(const QByteArray &word)
+{
+    static const QHash<QByteArray, char16_t> symbols = {
+        {"tab", u'\t'},           {"line", u'\n'},        {"emdash", u'\u2014'},  {"endash", u'\u2013'},
+        {"bullet", u'\u2022'},    {"lquote", u'\u2018'},  {"rquote", u'\u2019'},  {"ldblquote", u'\u201C'},
+        {"rdblquote", u'\u201D'}, {"emspace", u'\u2003'}, {"enspace", u'\u2002'}, {"qmspace", u'\u2005'},
+    };
+    return symbols.value(word, 0);
+}
+
 // The state of the body text so far: whether a paragraph is open, and where a
-// section break stands that no text or paragraph has followed yet.
+// section break stands that no text or paragraph has followed yet; and the
+// text of the open paragraph and of the last one ended, as far as tests need it.
 struct BodyState
 {
     bool open = false;
     qsizetype breakAt = -1;
     bool openAtBreak = false;
+    QString current;
+    QString lastEnded;
+    QString atBreak;
 
-    void text()
+    void text(char16_t c = 0)
     {
         open = true;
         breakAt = -1;
+        // Kept for tests (lastParagraphText()); a paragraph's first megabyte is enough.
+        if (c != 0 && current.size() < (1 << 20))
+            current += QChar(c);
     }
     void paragraphEnd()
     {
         open = false;
         breakAt = -1;
+        lastEnded = std::move(current);
+        current.clear();
     }
     void sectionBreak(qsizetype at)
     {
         if (breakAt < 0) {
             breakAt = at;
             openAtBreak = open;
+            atBreak = open ? current : lastEnded;
+        }
+        if (open) {
+            lastEnded = std::move(current);
+            current.clear();
         }
         open = false;
     }
 };
 
-bool scanRtf(const QByteArray &bytes, Scan &scan, QString &problem)
+struct ScanFailure
+{
+    WordErrors::Code code;
+    QString problem;
+};
+
+bool scanRtf(const QByteArray &bytes, const TemplateLimits &limits, Scan &scan, ScanFailure &failure)
 {
     struct Group
     {
         qsizetype start;
         bool hidden;
+        int skip; // \ucN: characters standing in for a \u character
+    };
+    auto broken = [&](const QString &problem) {
+        failure = {WordErrors::BrokenDocument, problem};
+        return false;
     };
     QList<Group> stack;
-    QList<TopGroup> topGroups;
+    // The top-level groups that Word writes after the body and that follow one
+    // another, separated by blanks only, as far as the scan has come.
+    qsizetype trailingStart = -1, trailingEnd = -1;
+    qint64 groups = 0;
     qsizetype finalBrace = -1;
     BodyState body;
+    int toSkip = 0; // fallback characters still to skip after \u
+    bool cyrillic = false;
     const qsizetype n = bytes.size();
     qsizetype i = 0;
+    // A fallback character that a \u stands in front of is text all the same
+    // to a reader that does not know \u: only its character is not kept.
+    auto character = [&](char16_t c) {
+        if (toSkip > 0) {
+            --toSkip;
+            c = 0;
+        }
+        body.text(c);
+    };
+    auto byteCharacter = [&](uchar byte) { character(cyrillic ? Cp1251::toUnicode(byte) : char16_t(byte)); };
     while (i < n && finalBrace < 0) {
         const char c = bytes[i];
         const bool hidden = !stack.isEmpty() && stack.last().hidden;
         if (c == '{') {
+            if (stack.size() >= limits.maxRtfDepth) {
+                failure = {WordErrors::TooLarge,
+                           u"группы RTF вложены глубже %1 уровней"_s.arg(limits.maxRtfDepth)};
+                return false;
+            }
+            if (++groups > limits.maxRtfGroups) {
+                failure = {WordErrors::TooLarge, u"в RTF больше %1 групп"_s.arg(limits.maxRtfGroups)};
+                return false;
+            }
             const bool ignorable = bytes.mid(i + 1, 2) == "\\*";
             const QByteArray destination = groupDestination(bytes, i);
-            stack.append({i, hidden || ignorable || isHiddenDestination(destination)});
+            stack.append({i, hidden || ignorable || isHiddenDestination(destination),
+                          stack.isEmpty() ? 1 : stack.last().skip});
+            toSkip = 0;
             ++i;
         } else if (c == '}') {
-            if (stack.isEmpty()) {
-                problem = u"лишняя закрывающая скобка"_s;
-                return false;
-            }
-            const Group group = stack.takeLast();
             if (stack.isEmpty())
+                return broken(u"лишняя закрывающая скобка"_s);
+            const Group group = stack.takeLast();
+            toSkip = 0;
+            if (stack.isEmpty()) {
                 finalBrace = i;
-            else if (stack.size() == 1)
-                topGroups.append({group.start, i + 1, groupDestination(bytes, group.start)});
+            } else if (stack.size() == 1) {
+                if (!isTrailingGroup(groupDestination(bytes, group.start))) {
+                    trailingStart = -1;
+                } else {
+                    bool adjacent = trailingStart >= 0;
+                    for (qsizetype k = trailingEnd; adjacent && k < group.start; ++k)
+                        adjacent = bytes[k] == ' ' || bytes[k] == '\r' || bytes[k] == '\n';
+                    if (!adjacent)
+                        trailingStart = group.start;
+                    trailingEnd = i + 1;
+                }
+            }
             ++i;
         } else if (c == '\\') {
-            if (i + 1 >= n) {
-                problem = u"обрыв управляющего слова"_s;
-                return false;
-            }
+            if (i + 1 >= n)
+                return broken(u"обрыв управляющего слова"_s);
             const char next = bytes[i + 1];
             if (isLetter(next)) {
                 const auto [word, parameter, after] = readControlWord(bytes, i + 1, n);
                 qsizetype j = after;
+                toSkip = 0; // fallback characters are text, which a control word ends
                 if (word == "bin") {
                     bool ok = false;
                     const qint64 length = parameter.toLongLong(&ok);
-                    if (!ok || length < 0 || length > n - j) {
-                        problem = u"неверная длина двоичных данных"_s;
-                        return false;
-                    }
+                    if (!ok || length < 0 || length > n - j)
+                        return broken(u"неверная длина двоичных данных"_s);
                     j += length;
+                } else if (word == "ansicpg") {
+                    cyrillic = parameter == "1251";
+                } else if (word == "uc" && !stack.isEmpty()) {
+                    stack.last().skip = std::clamp(parameter.toInt(), 0, 16);
                 } else if (!hidden) {
                     if (word == "sect" && stack.size() == 1)
                         body.sectionBreak(i);
                     else if (isOneOf(word, {"par", "sect", "row", "cell", "nestcell", "nestrow"}))
                         body.paragraphEnd();
-                    else if (isOneOf(word,
-                                     {"tab", "line", "u", "emdash", "endash", "bullet", "lquote", "rquote",
-                                      "ldblquote", "rdblquote", "emspace", "enspace", "qmspace", "chpgn"}))
+                    else if (word == "u") {
+                        character(char16_t(parameter.toShort()));
+                        toSkip = stack.isEmpty() ? 1 : stack.last().skip;
+                    } else if (const char16_t symbol = symbolOf(word))
+                        character(symbol);
+                    else if (word == "chpgn")
                         body.text();
                 }
                 i = j;
             } else if (next == '\'') {
                 if (!hidden)
-                    body.text();
+                    byteCharacter(uchar(bytes.mid(i + 2, 2).toUInt(nullptr, 16)));
                 i += 4;
             } else if (next == '\r' || next == '\n') {
                 if (!hidden)
@@ -211,42 +280,42 @@ bool scanRtf(const QByteArray &bytes, Scan &scan, QString &problem)
                 i += 2;
             } else {
                 if (!hidden && next != '*')
-                    body.text();
+                    character(next == '~'   ? u'\u00A0'
+                              : next == '_' ? u'\u2011'
+                              : next == '-' ? 0
+                                            : char16_t(next));
                 i += 2;
             }
         } else {
             if (!hidden && c != '\r' && c != '\n' && c != '\0' && !stack.isEmpty())
-                body.text();
+                byteCharacter(uchar(c));
             ++i;
         }
     }
-    if (finalBrace < 0) {
-        problem = u"не закрыта внешняя группа"_s;
-        return false;
-    }
+    if (finalBrace < 0)
+        return broken(u"не закрыта внешняя группа"_s);
 
-    // Walk back over the trailing groups separated only by line ends and blanks.
+    // The paragraphs go in front of the trailing groups that end the body,
+    // separated from its final brace by line ends and blanks only.
     scan.insertAt = finalBrace;
-    for (qsizetype g = topGroups.size() - 1; g >= 0; --g) {
-        const TopGroup &group = topGroups[g];
-        if (!isTrailingGroup(group.destination))
-            break;
+    if (trailingStart >= 0) {
         bool adjacent = true;
-        for (qsizetype k = group.end; k < scan.insertAt; ++k)
-            adjacent = adjacent && (bytes[k] == ' ' || bytes[k] == '\r' || bytes[k] == '\n');
-        if (!adjacent)
-            break;
-        scan.insertAt = group.start;
+        for (qsizetype k = trailingEnd; adjacent && k < finalBrace; ++k)
+            adjacent = bytes[k] == ' ' || bytes[k] == '\r' || bytes[k] == '\n';
+        if (adjacent)
+            scan.insertAt = trailingStart;
     }
     // The paragraph state is that at the insertion point; text inside the
     // trailing groups is hidden and did not change it.
     scan.openParagraph = body.open;
+    scan.lastParagraph = body.open ? body.current : body.lastEnded;
     // A section break that nothing follows starts an empty section, which is
     // how LibreOffice ends a document that ends in a section (how columns for
     // the ads are made there). The paragraphs belong to the section it ends.
     if (body.breakAt >= 0 && body.breakAt < scan.insertAt) {
         scan.insertAt = body.breakAt;
         scan.openParagraph = body.openAtBreak;
+        scan.lastParagraph = body.atBreak;
     }
     return true;
 }
@@ -358,9 +427,11 @@ QHash<QString, QByteArray> paragraphStyles(const QByteArray &bytes)
 class RtfDocument final : public EditableDocument
 {
 public:
-    RtfDocument(QByteArray bytes, qsizetype insertAt, bool openParagraph)
-        : m_tail(bytes.mid(insertAt)), m_styles(paragraphStyles(bytes)), m_openParagraph(openParagraph)
+    RtfDocument(QByteArray bytes, const Scan &scan)
+        : m_tail(bytes.mid(scan.insertAt)), m_styles(paragraphStyles(bytes)),
+          m_lastParagraph(scan.lastParagraph), m_openParagraph(scan.openParagraph)
     {
+        const qsizetype insertAt = scan.insertAt;
         bytes.truncate(insertAt);
         m_document = std::move(bytes);
         m_headSize = insertAt;
@@ -397,6 +468,7 @@ public:
     }
 
     qsizetype heldBytes() const override { return m_document.capacity() + m_tail.capacity(); }
+    QString lastParagraphText() const override { return m_lastParagraph; }
 
 private:
     void detachTail()
@@ -411,6 +483,7 @@ private:
     mutable bool m_tailAttached = false;
     QByteArray m_tail;
     QHash<QString, QByteArray> m_styles; // paragraphStyles()
+    QString m_lastParagraph;
     qsizetype m_headSize = 0;
     qsizetype m_capacity = 0;
     bool m_openParagraph;
@@ -418,16 +491,19 @@ private:
 
 } // namespace
 
-Result<DocumentPtr> loadRtf(QByteArray bytes, const QString &templatePath)
+Result<DocumentPtr> loadRtf(QByteArray bytes, const QString &templatePath, const TemplateLimits &limits)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     // The document keeps this buffer while it is open: none of a reader's spare room.
     bytes.squeeze();
     Scan scan;
-    QString problem;
-    if (!scanRtf(bytes, scan, problem))
-        return WordErrors::templateFailure(WordErrors::BrokenDocument, templatePath,
-                                           u"нарушена структура RTF (%1)"_s.arg(problem));
-    return DocumentPtr(std::make_unique<RtfDocument>(std::move(bytes), scan.insertAt, scan.openParagraph));
+    ScanFailure failure;
+    if (!scanRtf(bytes, limits, scan, failure)) {
+        if (failure.code == WordErrors::TooLarge)
+            return WordErrors::templateFailure(failure.code, templatePath, failure.problem);
+        return WordErrors::templateFailure(failure.code, templatePath,
+                                           u"нарушена структура RTF (%1)"_s.arg(failure.problem));
+    }
+    return DocumentPtr(std::make_unique<RtfDocument>(std::move(bytes), scan));
 }

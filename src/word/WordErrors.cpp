@@ -65,6 +65,11 @@ Status templateFailure(Code code, const QString &path, const QString &detail)
     case NotAFile:
         text = u"%1 — это папка, а не файл шаблона. Укажите файл шаблона в окне «Директории»."_s.arg(file);
         break;
+    case NotARegularFile:
+        text =
+            u"%1 — не обычный файл, а именованный канал, устройство или сокет. Укажите файл шаблона в окне «Директории»."_s
+                .arg(file);
+        break;
     case LegacyWordFormat:
         text =
             u"Шаблон %1 сохранён в старом двоичном формате Word 97–2003, который программа не читает. "_s.arg(
@@ -97,6 +102,18 @@ Status templateFailure(Code code, const QString &path, const QString &detail)
         break;
     case DuplicateEntry:
         text = u"Шаблон %1 повреждён: часть «%2» встречается в архиве дважды. "_s.arg(file, detail) + kResave;
+        break;
+    case EntryNamesDifferInCase:
+        text =
+            u"Шаблон %1 повреждён: имена частей %2 различаются только регистром букв, а это одна и та же часть. "_s
+                .arg(file, detail) +
+            kResave;
+        break;
+    case DocumentTypeDeclaration:
+        text =
+            u"Шаблон %1 отклонён: часть «%2» содержит объявление DOCTYPE, которого в документах Word и LibreOffice не бывает. "_s
+                .arg(file, detail) +
+            kResave;
         break;
     case BrokenXml:
         text = u"Шаблон %1 повреждён: ошибка XML в части %2. "_s.arg(file, detail) + kResave;

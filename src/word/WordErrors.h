@@ -28,6 +28,9 @@ enum Code
     BrokenDocument, // parses, but lacks the parts a text document must have
     NoOpenDocument,
     NotAFile,
+    EntryNamesDifferInCase,  // two archive entries whose names differ only in letter case
+    NotARegularFile,         // a named pipe, a device or a socket
+    DocumentTypeDeclaration, // a DOCTYPE in a part the engine reads
 };
 
 const std::error_category &wordErrorCategory();

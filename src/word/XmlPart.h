@@ -12,11 +12,31 @@
 // pugixml helpers shared by the package formats.
 namespace XmlPart {
 
+// Bounds on one part, checked before it is parsed: a tree takes up to 16 times
+// the bytes of its markup.
+struct Limits
+{
+    qint64 maxPartSize = qint64(64) << 20;
+    // Tags and attributes, counted as the "<" and "=" the part holds.
+    qint64 maxMarkup = 4000000;
+};
+
 // Parses bytes keeping whitespace-only text, comments, processing instructions
 // and the declaration, so that saving gives the same document back. A
 // declaration naming another encoding is set to UTF-8, which save() writes.
+// Refuses (TooLarge) a part beyond limits, and (BrokenXml,
+// DocumentTypeDeclaration) one that save() could not write back as the same
+// well-formed document: one that is not namespace-well-formed XML 1.0 (see
+// wellFormed()) or that holds a DOCTYPE.
 Status parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &templatePath,
-             const QString &partName);
+             const QString &partName, const Limits &limits = {});
+
+// Checks what the parser lets through: one root element; names that are
+// QNames with declared prefixes; namespace declarations that XML allows; no
+// attribute twice; only characters XML 1.0 allows, as UTF-8; comments without
+// "--"; processing instructions not named "xml". On failure, problem says
+// what and offset where (in the parsed bytes).
+bool wellFormed(const pugi::xml_document &doc, QString &problem, qint64 &offset);
 
 QByteArray save(const pugi::xml_document &doc);
 QByteArray print(const pugi::xml_node &node);

@@ -2,8 +2,8 @@
 
 #include "word/WordErrors.h"
 
+#include <QHash>
 #include <QScopeGuard>
-#include <QSet>
 
 #include <cstring>
 
@@ -210,7 +210,31 @@ zip_source_t *deflatedSource(zip_t *zip, Deflated deflated)
     return source;
 }
 
+bool isMarkupName(const QByteArray &name)
+{
+    const QByteArray lower = name.right(5).toLower();
+    return lower.endsWith(".xml") || lower.endsWith(".rels");
+}
+
 } // namespace
+
+bool isPlainName(QByteArrayView name)
+{
+    if (name.isEmpty() || name.contains('\\') || name.contains('\0'))
+        return false;
+    // A folder entry ends in "/": its last, empty segment is not one.
+    const QByteArrayView path = name.endsWith('/') ? name.chopped(1) : name;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype slash = path.indexOf('/', start);
+        const QByteArrayView segment = path.sliced(start, (slash < 0 ? path.size() : slash) - start);
+        if (segment.isEmpty() || segment == "." || segment == "..")
+            return false;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
+    }
+}
 
 Result<QList<Entry>> read(const QByteArray &archive, const QString &templatePath, const Limits &limits)
 {
@@ -243,7 +267,7 @@ Result<QList<Entry>> read(const QByteArray &archive, const QString &templatePath
     // archive is refused before anything is inflated.
     QList<Entry> entries(count);
     QList<qint64> declaredSizes(count);
-    QSet<QByteArray> names;
+    QHash<QByteArray, zip_int64_t> names; // lower-case name -> index
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -255,18 +279,29 @@ Result<QList<Entry>> read(const QByteArray &archive, const QString &templatePath
         Entry &entry = entries[i];
         entry.name = QByteArray(st.name);
         const QString shownName = QString::fromUtf8(entry.name);
-        if (entry.name.isEmpty() || entry.name.startsWith('/') || entry.name.contains('\\'))
+        if (!isPlainName(entry.name))
             return WordErrors::templateFailure(WordErrors::DamagedArchive, templatePath,
                                                u"недопустимое имя части «%1»"_s.arg(shownName));
-        if (names.contains(entry.name))
-            return WordErrors::templateFailure(WordErrors::DuplicateEntry, templatePath, shownName);
-        names.insert(entry.name);
+        // Readers find parts whatever the letter case, so two names that differ
+        // only in case would leave it to chance which one is read.
+        const QByteArray key = entry.name.toLower();
+        if (const auto seen = names.constFind(key); seen != names.cend()) {
+            const QByteArray &first = entries[*seen].name;
+            if (first == entry.name)
+                return WordErrors::templateFailure(WordErrors::DuplicateEntry, templatePath, shownName);
+            return WordErrors::templateFailure(WordErrors::EntryNamesDifferInCase, templatePath,
+                                               u"«%1» и «%2»"_s.arg(QString::fromUtf8(first), shownName));
+        }
+        names.insert(key, i);
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             return WordErrors::templateFailure(WordErrors::PasswordProtected, templatePath);
-        if (st.size > zip_uint64_t(limits.maxEntrySize))
+        const qint64 entryLimit = isMarkupName(entry.name)
+                                      ? std::min(limits.maxEntrySize, limits.maxXmlEntrySize)
+                                      : limits.maxEntrySize;
+        if (st.size > zip_uint64_t(entryLimit))
             return WordErrors::templateFailure(
                 WordErrors::TooLarge, templatePath,
-                u"часть «%1» больше %2"_s.arg(shownName, megabytes(limits.maxEntrySize)));
+                u"часть «%1» больше %2"_s.arg(shownName, megabytes(entryLimit)));
         declaredSizes[i] = qint64(st.size);
         total += declaredSizes[i];
         if (total > limits.maxTotalSize)

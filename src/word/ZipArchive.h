@@ -18,6 +18,9 @@ struct Limits
     qint64 maxEntries = 10000;
     qint64 maxEntrySize = qint64(256) << 20;
     qint64 maxTotalSize = qint64(512) << 20;
+    // Entries named *.xml or *.rels hold the markup a template's reader parses
+    // into a tree many times their size: they are refused far sooner.
+    qint64 maxXmlEntrySize = qint64(64) << 20;
 };
 
 struct Entry
@@ -28,9 +31,15 @@ struct Entry
 };
 
 // Inflates every entry of archive. Sizes are checked against limits before and
-// while inflating; duplicate names, encrypted entries and CRC errors are refused.
+// while inflating; encrypted entries, CRC errors, names that differ only in
+// letter case (part names in a package are compared that way) and names that
+// are not plain relative paths are refused (see isPlainName()).
 // templatePath only names the file in failure messages.
 Result<QList<Entry>> read(const QByteArray &archive, const QString &templatePath, const Limits &limits = {});
+
+// A name made of non-empty segments separated by "/", none of them "." or "..",
+// without a backslash or a NUL; a folder entry may end in "/".
+bool isPlainName(QByteArrayView name);
 
 struct OutputEntry
 {
