@@ -224,10 +224,11 @@ private:
     {
         return WordErrors::templateFailure(code, m_templatePath, detail);
     }
-    Status parsePart(pugi::xml_document &doc, qsizetype index) const
+    Status parsePart(pugi::xml_document &doc, qsizetype index,
+                     XmlPart::DoctypeRule doctype = XmlPart::DoctypeRule::Refuse) const
     {
         return XmlPart::parse(doc, m_entries[index].data, m_templatePath,
-                              QString::fromUtf8(m_entries[index].name), m_limits);
+                              QString::fromUtf8(m_entries[index].name), m_limits, doctype);
     }
     Status prepareContent(qsizetype index);
     Status makeDocumentManifest();
@@ -393,8 +394,10 @@ Status OdtDocument::makeDocumentManifest()
     const qsizetype index = find("META-INF/manifest.xml");
     if (index < 0)
         return {};
+    // OpenOffice.org 2 wrote its manifests with a DOCTYPE naming its own DTD;
+    // a manifest needs none, so it is left out rather than the template refused.
     pugi::xml_document doc;
-    if (Status status = parsePart(doc, index); !status.ok())
+    if (Status status = parsePart(doc, index, XmlPart::DoctypeRule::Drop); !status.ok())
         return status;
     const pugi::xml_node root = doc.document_element();
     std::string m;

@@ -333,7 +333,7 @@ bool wellFormed(const pugi::xml_document &doc, QString &problem, qint64 &offset)
 }
 
 Status parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &templatePath,
-             const QString &partName, const Limits &limits)
+             const QString &partName, const Limits &limits, DoctypeRule doctype)
 {
     if (bytes.size() > limits.maxPartSize)
         return WordErrors::templateFailure(
@@ -356,9 +356,14 @@ Status parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &te
     if (!doc.document_element())
         return WordErrors::templateFailure(WordErrors::BrokenXml, templatePath,
                                            u"«%1» (нет корневого элемента)"_s.arg(partName));
-    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_doctype)
-            return WordErrors::templateFailure(WordErrors::DocumentTypeDeclaration, templatePath, partName);
+    for (pugi::xml_node node = doc.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (node.type() == pugi::node_doctype) {
+            if (doctype == DoctypeRule::Refuse)
+                return WordErrors::templateFailure(WordErrors::DocumentTypeDeclaration, templatePath, partName);
+            doc.remove_child(node);
+        }
+        node = next;
     }
     QString problem;
     qint64 offset = 0;

@@ -27,9 +27,15 @@ struct Limits
 // Refuses (TooLarge) a part beyond limits, and (BrokenXml,
 // DocumentTypeDeclaration) one that save() could not write back as the same
 // well-formed document: one that is not namespace-well-formed XML 1.0 (see
-// wellFormed()) or that holds a DOCTYPE.
+// wellFormed()) or that holds a DOCTYPE. With DoctypeRule::Drop a DOCTYPE is
+// taken out of the tree instead (its entities are never expanded either way).
+enum class DoctypeRule
+{
+    Refuse,
+    Drop,
+};
 Status parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &templatePath,
-             const QString &partName, const Limits &limits = {});
+             const QString &partName, const Limits &limits = {}, DoctypeRule doctype = DoctypeRule::Refuse);
 
 // Checks what the parser lets through: one root element; names that are
 // QNames with declared prefixes; namespace declarations that XML allows; no

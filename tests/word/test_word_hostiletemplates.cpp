@@ -281,9 +281,9 @@ void TestHostileTemplates::doctypeRefused_data()
             << docx("word/document.xml",
                     withDoctype(wordDocument("<w:p><w:r><w:t>" + used + "</w:t></w:r></w:p>"), doctype))
             << u"word/document.xml"_s;
-        for (const QByteArray &name :
+        for (const char *name :
              {"word/styles.xml", "[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels"}) {
-            QTest::addRow("docx %s, %s", name.constData(), kind)
+            QTest::addRow("docx %s, %s", name, kind)
                 << docx(name, withDoctype(partOf(docxParts(), name), doctype)) << QString::fromUtf8(name);
         }
         QTest::addRow("odt content, %s", kind)
@@ -291,9 +291,6 @@ void TestHostileTemplates::doctypeRefused_data()
             << u"content.xml"_s;
         QTest::addRow("odt styles, %s", kind)
             << odt("styles.xml", withDoctype(partOf(odtParts(), "styles.xml"), doctype)) << u"styles.xml"_s;
-        QTest::addRow("ott manifest, %s", kind)
-            << ott("META-INF/manifest.xml", withDoctype(partOf(odtParts(), "META-INF/manifest.xml"), doctype))
-            << u"META-INF/manifest.xml"_s;
     }
 }
 
@@ -568,6 +565,21 @@ void TestHostileTemplates::outputsAreWellFormed_data()
                 "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                 "<body><p><r><t>Последний</t></r></p></body></document>")
         << u"docx"_s;
+    // OpenOffice.org 2 gave its manifests a DOCTYPE; the one part that may hold
+    // one loses it, whatever it declares, and nothing in it is expanded. (odfpy
+    // reads only the parts a manifest lists, and this small one lists none.)
+    const QByteArray manifest = partOf(odtParts(), "META-INF/manifest.xml");
+    QTest::addRow("ott with OpenOffice.org 2's manifest")
+        << u"old.ott"_s
+        << ott("META-INF/manifest.xml",
+               withDoctype(manifest, "<!DOCTYPE manifest:manifest PUBLIC \"-//OpenOffice.org//DTD Manifest "
+                                     "1.0//EN\" \"Manifest.dtd\">"))
+        << QString();
+    QTest::addRow("ott with an external entity in its manifest")
+        << u"entity.ott"_s
+        << ott("META-INF/manifest.xml",
+               withDoctype(manifest, "<!DOCTYPE x [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>"))
+        << QString();
     QTest::addRow("docx with folder entries and names in other case")
         << u"case.docx"_s
         << rawZip(QList<RawEntry>{{"word/", {}}} + docxParts() + QList<RawEntry>{{"word/Media/X.PNG", "png"}})
