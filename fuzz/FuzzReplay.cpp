@@ -1,5 +1,5 @@
 // Runs a fuzz target over given files and folders (each file in a folder, in
-// name order) without libFuzzer, so the test suite can replay the seed corpus
+// name order) without libFuzzer, so the test suite can replay the starting inputs
 // and every input that once made the target fail. A missing folder is skipped:
 // a target may have no findings yet.
 #include <algorithm>

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs each for a while (600 seconds unless
 # told otherwise), one after another.
 #   bash scripts/fuzz.sh [seconds] [target...]
-# Each target starts from its seed corpus in fuzz/corpus/<target>; the corpus it
+# Each target starts from the inputs in fuzz/corpus/<target>; the corpus it
 # grows is kept in build-fuzz/corpus/<target>, its log in build-fuzz/logs, and
 # an input that makes it fail in build-fuzz/findings/<target> (copy it to
 # fuzz/regressions/<target> once fixed: the test suite replays those).
