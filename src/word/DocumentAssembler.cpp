@@ -34,6 +34,12 @@ bool isEncryptedPackage(const QByteArray &bytes)
     return bytes.contains(name);
 }
 
+Status fileTooLarge(const QString &shown, const TemplateLimits &limits)
+{
+    return WordErrors::templateFailure(WordErrors::TooLarge, shown,
+                                       u"файл больше %1 МБ"_s.arg(limits.maxFileSize >> 20));
+}
+
 } // namespace
 
 Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limits)
@@ -66,8 +72,7 @@ Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limi
     }
     const qint64 size = st.st_size;
     if (size > limits.maxFileSize)
-        return WordErrors::templateFailure(WordErrors::TooLarge, shown,
-                                           u"файл больше %1 МБ"_s.arg(limits.maxFileSize >> 20));
+        return fileTooLarge(shown, limits); // refused before it is read
     // QIODevice::read() reserves all it is asked for, and an RTF document keeps
     // this buffer while it is open: ask for the file's own size.
     QByteArray bytes = file.read(size);
@@ -82,8 +87,7 @@ Result<DocumentPtr> readTemplate(QByteArray bytes, const QString &shown, const T
     if (bytes.isEmpty())
         return WordErrors::templateFailure(WordErrors::EmptyFile, shown);
     if (bytes.size() > limits.maxFileSize)
-        return WordErrors::templateFailure(WordErrors::TooLarge, shown,
-                                           u"файл больше %1 МБ"_s.arg(limits.maxFileSize >> 20));
+        return fileTooLarge(shown, limits);
     const QByteArray content = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3, 16) : bytes.left(16);
     if (content.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return WordErrors::templateFailure(
