@@ -20,7 +20,7 @@
 // with a text of its own) and takes them all back, and reports how much the
 // heap grew, what the history holds, and the text of the edits.
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "ui/AdGridView.h"
 #include "ui/FindWindow.h"
 #include "ui/MessageBox.h"

@@ -23,7 +23,7 @@
 // drops its superseded texts several times.
 
 #include "BenchSupport.h"
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "ui/AdGridView.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"

@@ -2,7 +2,7 @@
 // writes back reads as the count one less (the lowest count staying), is
 // plain decimal, and the count survives being written as decimal; blanks in
 // front never change a count.
-#include "build/RunsCount.h"
+#include "issue/RunsCount.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "build/IssuePlan.h"
-#include "build/PdfExport.h"
-#include "build/Workspace.h"
+#include "issue/IssuePlan.h"
+#include "issue/PdfExport.h"
+#include "workspace/Workspace.h"
 #include "word/DocumentAssembler.h"
 
 #include <QTextStream>

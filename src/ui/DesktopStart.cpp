@@ -1,7 +1,7 @@
 #include "ui/DesktopStart.h"
 
-#include "build/DesktopFolder.h"
-#include "build/Workspace.h"
+#include "workspace/DesktopFolder.h"
+#include "workspace/Workspace.h"
 #include "ui/MessageBox.h"
 
 #include <QCoreApplication>

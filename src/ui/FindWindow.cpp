@@ -1,6 +1,6 @@
 #include "ui/FindWindow.h"
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "ui/AdGridView.h"
 #include "ui/Unit1.h"
 

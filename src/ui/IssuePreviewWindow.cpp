@@ -1,6 +1,6 @@
 #include "ui/IssuePreviewWindow.h"
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "ui/Unit1.h"
 
 #include <QHeaderView>

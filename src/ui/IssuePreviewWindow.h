@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/IssuePlan.h"
+#include "issue/IssuePlan.h"
 
 #include <QAbstractListModel>
 

@@ -1,6 +1,6 @@
 #include "ui/Unit1.h"
 
-#include "build/PdfExport.h"
+#include "issue/PdfExport.h"
 #include "ui/AdGridView.h"
 #include "ui/FindWindow.h"
 #include "ui/IssuePreviewWindow.h"

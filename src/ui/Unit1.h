@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "files/Status.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "ui/Unit2.h"
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "ui/MessageBox.h"
 #include "ui/Unit1.h"
 

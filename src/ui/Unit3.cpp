@@ -1,6 +1,6 @@
 #include "ui/Unit3.h"
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "ui/MessageBox.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/Unit6.h"
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "ui/AdGridView.h"
 #include "ui/MessageBox.h"
 #include "ui/Pictures.h"

@@ -2,7 +2,7 @@
 // the window builds.
 
 #include "app/CommandLine.h"
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "files/FileLock.h"
 #include "word/DocumentAssembler.h"
 

@@ -7,9 +7,9 @@
 // start, VERMATA_KILL_ADS the size of the saved list (default 50,000) and
 // VERMATA_KILL_BUILD_ADS of the built one (default 2,000).
 
-#include "build/Expiry.h"
-#include "build/IssueArchive.h"
-#include "build/Workspace.h"
+#include "issue/Expiry.h"
+#include "issue/IssueArchive.h"
+#include "workspace/Workspace.h"
 #include "data/AdList.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"

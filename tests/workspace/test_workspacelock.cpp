@@ -2,8 +2,8 @@
 // nothing; and what killed runs left is cleared up when an instance takes the
 // ads file over.
 
-#include "build/IssueArchive.h"
-#include "build/Workspace.h"
+#include "issue/IssueArchive.h"
+#include "workspace/Workspace.h"
 #include "files/FileLock.h"
 #include "word/DocumentAssembler.h"
 

@@ -1,7 +1,7 @@
 // Taking ad edits back and making them again through the workspace: the list,
 // the ads file byte for byte, CurrentRow, and failed saves on the way.
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "files/AtomicFile.h"
 #include "word/DocumentAssembler.h"
 

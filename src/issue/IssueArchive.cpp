@@ -1,6 +1,6 @@
-#include "build/IssueArchive.h"
+#include "issue/IssueArchive.h"
 
-#include "build/Expiry.h"
+#include "issue/Expiry.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"

@@ -1,4 +1,4 @@
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 
 #include "data/RubricListFile.h"
 #include "files/StaleTemporaries.h"

@@ -1,6 +1,6 @@
-#include "build/IssuePlan.h"
+#include "issue/IssuePlan.h"
 
-#include "build/RunsCount.h"
+#include "issue/RunsCount.h"
 #include "data/RubricListFile.h"
 #include "files/Cp1251.h"
 #include "files/FileIdentity.h"

@@ -1,4 +1,4 @@
-#include "build/EditHistory.h"
+#include "workspace/EditHistory.h"
 
 #include "data/AdGridModel.h"
 

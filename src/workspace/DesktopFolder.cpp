@@ -1,6 +1,6 @@
-#include "build/DesktopFolder.h"
+#include "workspace/DesktopFolder.h"
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"
 #include "files/TextFile.h"

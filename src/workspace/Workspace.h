@@ -1,9 +1,9 @@
 #pragma once
 
-#include "build/EditHistory.h"
-#include "build/Expiry.h"
-#include "build/IssueArchive.h"
-#include "build/IssueBuild.h"
+#include "workspace/EditHistory.h"
+#include "issue/Expiry.h"
+#include "issue/IssueArchive.h"
+#include "issue/IssueBuild.h"
 #include "data/AdFields.h"
 #include "data/AdGridModel.h"
 #include "data/AdsFile.h"

@@ -1,6 +1,6 @@
-#include "build/PdfExport.h"
+#include "issue/PdfExport.h"
 
-#include "build/IssueArchive.h"
+#include "issue/IssueArchive.h"
 #include "files/AtomicFile.h"
 
 #include <QDir>

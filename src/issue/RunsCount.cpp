@@ -1,4 +1,4 @@
-#include "build/RunsCount.h"
+#include "issue/RunsCount.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "build/IssueBuild.h"
+#include "issue/IssueBuild.h"
 
 #include "data/RubricListFile.h"
 #include "files/Cp1251.h"

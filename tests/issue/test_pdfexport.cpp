@@ -2,7 +2,7 @@
 // from each format, and the messages when LibreOffice is missing, fails or
 // takes too long, none of which touches an earlier PDF.
 
-#include "build/PdfExport.h"
+#include "issue/PdfExport.h"
 #include "word/DocumentAssembler.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // makes, that later starts make only what is missing, that nothing there is
 // replaced, and what the operator is told.
 
-#include "build/DesktopFolder.h"
+#include "workspace/DesktopFolder.h"
 
 #include <QDir>
 #include <QFile>

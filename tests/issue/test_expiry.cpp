@@ -1,7 +1,7 @@
 // The Runs reading rule, run expiry, and where the selection stands after it.
 
-#include "build/Expiry.h"
-#include "build/RunsCount.h"
+#include "issue/Expiry.h"
+#include "issue/RunsCount.h"
 #include "data/AdList.h"
 
 #include <QRandomGenerator>

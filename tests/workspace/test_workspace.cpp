@@ -1,7 +1,7 @@
 // Adding a rubric through the workspace: the rubric list and the bucket file,
 // and every name refused before anything is touched.
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "build/Expiry.h"
+#include "issue/Expiry.h"
 
-#include "build/RunsCount.h"
+#include "issue/RunsCount.h"
 
 namespace Expiry {
 

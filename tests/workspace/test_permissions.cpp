@@ -3,7 +3,7 @@
 // nothing. The tests run as root here, and root may write anywhere, so each
 // operation runs in a child that has become "nobody".
 
-#include "build/Workspace.h"
+#include "workspace/Workspace.h"
 #include "data/RubricListFile.h"
 #include "word/DocumentAssembler.h"
 

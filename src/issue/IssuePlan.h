@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/IssueBuild.h"
+#include "issue/IssueBuild.h"
 #include "data/AdList.h"
 
 #include <QString>

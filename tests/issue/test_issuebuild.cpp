@@ -2,9 +2,9 @@
 // the buckets, the issue document, expiry and the ads file, and every way a
 // build can stop or be refused.
 
-#include "build/IssueArchive.h"
-#include "build/IssuePlan.h"
-#include "build/Workspace.h"
+#include "issue/IssueArchive.h"
+#include "issue/IssuePlan.h"
+#include "workspace/Workspace.h"
 #include "files/AtomicFile.h"
 #include "word/DocumentAssembler.h"
 
