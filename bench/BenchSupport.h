@@ -4,8 +4,10 @@
 // button press repeatedly.
 
 #include "files/Cp1251.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,7 +136,9 @@ inline Figures timeIt(int repetitions, const std::function<void()> &prepare,
 // is on screen; false, with a note, unless its grid holds expectedAds ads.
 inline bool startWindows(int expectedAds)
 {
-    CreateWindows();
+    static Workspace workspace; // outlives the windows, as main()'s does
+    workspace.reset();
+    CreateWindows(workspace);
     Form1->show();
     while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "ui/MessageBox.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit6.h"
 #include "ui/Windows.h"

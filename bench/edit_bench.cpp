@@ -12,6 +12,7 @@
 
 #include "ui/AdGridView.h"
 #include "ui/MessageBox.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"

@@ -20,14 +20,15 @@
 // with a text of its own) and takes them all back, and reports how much the
 // heap grew, what the history holds, and the text of the edits.
 
-#include "workspace/Workspace.h"
 #include "ui/AdGridView.h"
 #include "ui/FindWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,7 +171,7 @@ int memoryFigures(const QByteArray &adsFile)
     if (!dir.isValid() || !writeFile(dir.filePath(u"x.txt"_s), adsFile))
         return 1;
     auto workspace = std::make_unique<Workspace>();
-    workspace->adsPath = dir.filePath(u"x.txt"_s);
+    (void)workspace->setAdsPath(dir.filePath(u"x.txt"_s));
     if (!workspace->loadAds().ok())
         return 1;
     const AdList &ads = workspace->ads().ads();
@@ -193,14 +194,14 @@ int memoryFigures(const QByteArray &adsFile)
             ownText += fieldBytes(ads, ads.count() - 1);
             break;
         case 1:
-            workspace->currentRow = nextRow();
-            ownText += fieldBytes(ads, workspace->currentRow - 1);
+            workspace->setCurrentRow(nextRow());
+            ownText += fieldBytes(ads, workspace->currentRow() - 1);
             done = workspace->changeCurrentAd(ad);
-            ownText += fieldBytes(ads, workspace->currentRow - 1);
+            ownText += fieldBytes(ads, workspace->currentRow() - 1);
             break;
         default:
-            workspace->currentRow = nextRow();
-            ownText += fieldBytes(ads, workspace->currentRow - 1);
+            workspace->setCurrentRow(nextRow());
+            ownText += fieldBytes(ads, workspace->currentRow() - 1);
             done = workspace->removeCurrentAd();
             break;
         }

@@ -23,14 +23,15 @@
 // drops its superseded texts several times.
 
 #include "BenchSupport.h"
-#include "workspace/Workspace.h"
 #include "ui/AdGridView.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit5.h"
 #include "ui/Unit6.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,7 +195,7 @@ int consecutiveEdits(int kAds, int kEdits)
     if (!dir.isValid() || !Bench::writeFile(dir.filePath(u"x.txt"_s), Bench::makeAdsFile(kAds)))
         return 1;
     auto workspace = std::make_unique<Workspace>();
-    workspace->adsPath = dir.filePath(u"x.txt"_s);
+    (void)workspace->setAdsPath(dir.filePath(u"x.txt"_s));
     if (!workspace->loadAds().ok())
         return 1;
 
@@ -206,7 +207,7 @@ int consecutiveEdits(int kAds, int kEdits)
                 "RSS growth KiB");
     QRandomGenerator rows(1); // the same rows in every run
     for (int i = 1; i <= kEdits; ++i) {
-        workspace->currentRow = 1 + int(rows.bounded(quint32(kAds)));
+        workspace->setCurrentRow(1 + int(rows.bounded(quint32(kAds))));
         const ComposedAd ad{QString::number(1 + i % 5),
                             u"Продам гараж у парка, сухой погреб, свет. Тел. 2-33-"_s + QString::number(i),
                             u"Недвижимость"_s};

@@ -8,8 +8,10 @@
 // peak resident memory. For 100,000 ads it also times SaveAdsFile, flush included.
 
 #include "BenchSupport.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,7 +41,9 @@ int child(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SetUpApplication(app);
-    CreateWindows();
+    static Workspace workspace; // outlives the windows, as main()'s does
+    workspace.reset();
+    CreateWindows(workspace);
     Form1->show();
     while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

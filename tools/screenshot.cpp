@@ -8,9 +8,11 @@
 
 #include "ui/AdGridView.h"
 #include "ui/IssuePreviewWindow.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit6.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +35,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     SetUpApplication(app);
     const QString target = QFileInfo(output).absoluteFilePath();
-    const QString previewTarget = argc == 3 ? QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath() : QString();
+    const QString previewTarget =
+        argc == 3 ? QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath() : QString();
 
     QTemporaryDir dir;
     const QDir examples(QStringLiteral(VERMATA_SOURCE_DIR "/examples"));
@@ -41,7 +44,9 @@ int main(int argc, char **argv)
         QFile::copy(examples.filePath(name), QDir(dir.path()).filePath(name));
     QDir::setCurrent(dir.path());
 
-    CreateWindows();
+    static Workspace workspace; // outlives the windows, as main()'s does
+    workspace.reset();
+    CreateWindows(workspace);
     Form1->show();
     Form1->StringGrid1->setCurrentIndex(Form1->grid().index(6, AdList::Text));
     showModeless(AboutBox2);

@@ -2,8 +2,8 @@
 
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
-#include "workspace/Workspace.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QTextStream>
 
@@ -96,11 +96,11 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         } else if (argument == kPdf) {
             pdf = true;
         } else if (argument == u"--ads"_s) {
-            workspace.adsPath = arguments[++i];
+            (void)workspace.setAdsPath(arguments[++i]); // no lock is taken yet
         } else if (argument == u"--rubrics"_s) {
-            workspace.rubricsPath = arguments[++i];
+            workspace.setRubricsPath(arguments[++i]);
         } else if (argument == u"--template"_s) {
-            workspace.templatePath = arguments[++i];
+            workspace.setTemplatePath(arguments[++i]);
         } else {
             err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(argument) << Qt::endl;
             return UsageError;
@@ -112,7 +112,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return UsageError;
     }
     if (pdf && command.isEmpty())
-        return savePdf(workspace.adsPath, out, err) ? Success : Failed;
+        return savePdf(workspace.adsPath(), out, err) ? Success : Failed;
 
     if (command.isEmpty() || command == u"--help"_s || command == u"-h"_s) {
         out << kHelp;
@@ -129,7 +129,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     QString adsNotice;
     if (Status loaded = workspace.loadAds(&adsNotice); !loaded) {
-        err << u"Файл объявлений «%1»: %2"_s.arg(workspace.adsPath, messageForDisplay(loaded.message()))
+        err << u"Файл объявлений «%1»: %2"_s.arg(workspace.adsPath(), messageForDisplay(loaded.message()))
             << Qt::endl;
         return Failed;
     }
@@ -145,9 +145,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
 
     if (command == u"--preview"_s) {
-        const IssuePlan::Plan plan =
-            IssuePlan::make(workspace.ads().ads(),
-                            {workspace.adsPath, workspace.rubricsPath, workspace.templatePath, QString()});
+        const IssuePlan::Plan plan = IssuePlan::make(workspace.ads().ads(), workspace.files());
         out << IssuePlan::toText(plan, workspace.ads().ads());
         out.flush();
         for (const IssuePlan::Problem &problem : plan.problems) {
@@ -173,7 +171,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err << messageForDisplay(outcome.saved.message()) << Qt::endl;
         return AdsFileNotSaved;
     }
-    if (pdf && !savePdf(workspace.adsPath, out, err))
+    if (pdf && !savePdf(workspace.adsPath(), out, err))
         return PdfNotSaved;
     return Success;
 }

@@ -3,6 +3,7 @@
 #include "ui/GuardedApplication.h"
 #include "ui/Unit1.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,8 +27,8 @@ int main(int argc, char *argv[])
     SetUpApplication(app);
     if (app.arguments().contains(kDesktopStartOption))
         EnterDesktopFolder();
-    CreateWindows();
-    Form1->show();
+    Workspace workspace;
+    CreateWindows(workspace)->show();
     const int code = app.exec();
     DestroyWindows();
     return code;

@@ -1,19 +1,15 @@
 #include "ui/FindWindow.h"
 
 #include "workspace/Workspace.h"
-#include "ui/AdGridView.h"
-#include "ui/Unit1.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-FindWindow *FindWindow1 = nullptr;
-
-FindWindow::FindWindow(Workspace &workspace, QWidget *parent)
+FindWindow::FindWindow(Workspace &workspace, std::function<int()> currentCellRow, QWidget *parent)
     : ModelessDialog(QStringLiteral("Поиск объявления"), QSize(330, 100), true, parent),
-      m_workspace(workspace)
+      m_workspace(workspace), m_currentCellRow(std::move(currentCellRow))
 {
     setObjectName(QStringLiteral("FindWindow1"));
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -119,8 +115,7 @@ void FindWindow::find(AdSearch::Direction direction)
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
 
-    const AdSearch::Match match =
-        search.find(m_workspace.ads().ads(), Form1->currentCellRow() - 1, direction);
+    const AdSearch::Match match = search.find(m_workspace.ads().ads(), m_currentCellRow() - 1, direction);
     CountLabel->setText(QStringLiteral("Найдено объявлений: %1").arg(match.count));
     if (!match.found()) {
         NoteLabel->setText(QStringLiteral("Объявление не найдено."));
@@ -133,5 +128,5 @@ void FindWindow::find(AdSearch::Direction direction)
     } else {
         NoteLabel->clear();
     }
-    Form1->selectCell(match.index + 1, match.column);
+    Q_EMIT adFound(match.index + 1, match.column);
 }

@@ -3,13 +3,17 @@
 #include "data/AdSearch.h"
 #include "ui/ModelessDialog.h"
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class Workspace;
 
-// "Поиск объявления": finds ads by a piece of their text or rubric (AdSearch)
-// and makes the ad found the grid's current row, as a click on it would.
+// "Поиск объявления": finds ads by a piece of their text or rubric (AdSearch),
+// from the grid's current row (currentCellRow, 1-based, 0 for none, which it
+// is handed) on, and tells which ad it found (adFound), for the main window to
+// make it the current row as a click on it would.
 // Modeless; what a search has to say (it went round the end of the list,
 // nothing matches, how many ads match) is shown in the window, never in a
 // message box.
@@ -18,7 +22,7 @@ class FindWindow : public ModelessDialog
     Q_OBJECT
 
 public:
-    explicit FindWindow(Workspace &workspace, QWidget *parent = nullptr);
+    FindWindow(Workspace &workspace, std::function<int()> currentCellRow, QWidget *parent = nullptr);
 
     QLabel *QueryLabel = nullptr;
     QLineEdit *QueryEdit = nullptr;
@@ -36,11 +40,14 @@ public:
     void findNext();
     void findPrevious();
 
+Q_SIGNALS:
+    // The ad at row (1-based) matches in column.
+    void adFound(int row, int column);
+
 private:
     void find(AdSearch::Direction direction);
     void queryEdited();
 
     Workspace &m_workspace;
+    std::function<int()> m_currentCellRow;
 };
-
-extern FindWindow *FindWindow1;

@@ -1,7 +1,6 @@
 #include "ui/IssuePreviewWindow.h"
 
 #include "workspace/Workspace.h"
-#include "ui/Unit1.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -116,8 +115,7 @@ IssuePreviewWindow::IssuePreviewWindow(Workspace &workspace, QWidget *parent)
 void IssuePreviewWindow::refresh()
 {
     m_model->setPlan(nullptr);
-    m_plan = IssuePlan::make(m_workspace.ads().ads(), {m_workspace.adsPath, m_workspace.rubricsPath,
-                                                       m_workspace.templatePath, QString()});
+    m_plan = IssuePlan::make(m_workspace.ads().ads(), m_workspace.files());
 
     m_model->setPlan(&m_plan);
 
@@ -139,5 +137,5 @@ void IssuePreviewWindow::adActivated(const QModelIndex &index)
 {
     const QVariant ad = index.data(IssuePlanModel::AdRole);
     if (ad.isValid() && ad.toInt() < m_workspace.ads().adCount())
-        Form1->selectAdAsClick(ad.toInt() + 1);
+        Q_EMIT adChosen(ad.toInt() + 1);
 }

@@ -43,8 +43,9 @@ private:
 
 // "Предпросмотр выпуска": what the next "&Создать" would print, read-only,
 // worked out by the build's own rules without writing any file. Modeless; it
-// is worked out afresh each time it is shown. Double-clicking an ad selects
-// it in the main window's grid as a click there would.
+// is worked out afresh each time it is shown. Double-clicking an ad tells
+// which ad was chosen (adChosen), for the main window to select it as a click
+// in its grid would.
 class IssuePreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -61,6 +62,10 @@ public:
     QListView *Sections = nullptr;
     QListWidget *Problems = nullptr;
     QLabel *Totals = nullptr;
+
+Q_SIGNALS:
+    // The ad at row (1-based) of the ad list was chosen.
+    void adChosen(int row);
 
 private:
     void adActivated(const QModelIndex &index);

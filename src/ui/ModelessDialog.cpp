@@ -77,3 +77,10 @@ void ModelessDialog::showEvent(QShowEvent *event)
     }
     QDialog::showEvent(event);
 }
+
+void showModeless(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

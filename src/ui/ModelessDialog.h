@@ -43,3 +43,6 @@ private:
     QPointer<QPushButton> m_mainDefault;
     bool m_placed = false;
 };
+
+// Shows a modeless window, or brings it to the front if it is already shown.
+void showModeless(QWidget *window);

@@ -2,16 +2,9 @@
 
 #include "issue/PdfExport.h"
 #include "ui/AdGridView.h"
-#include "ui/FindWindow.h"
-#include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Pictures.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
-#include "ui/Unit6.h"
-#include "ui/Unit7.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,19 +26,6 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyleFactory>
-
-Workspace &applicationWorkspace()
-{
-    static Workspace workspace;
-    return workspace;
-}
-
-QString &AdsPath = applicationWorkspace().adsPath;
-QString &RubricsPath = applicationWorkspace().rubricsPath;
-QString &TemplatePath = applicationWorkspace().templatePath;
-int &CurrentRow = applicationWorkspace().currentRow;
-
-TForm1 *Form1 = nullptr;
 
 namespace {
 
@@ -86,13 +66,6 @@ QFont mainWindowFont()
     return font;
 }
 
-void showModeless(QWidget *dialog)
-{
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-}
-
 TForm1::TForm1(Workspace &workspace, QWidget *parent) : QMainWindow(parent), m_workspace(workspace)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -117,6 +90,12 @@ TForm1::TForm1(Workspace &workspace, QWidget *parent) : QMainWindow(parent), m_w
             });
     connect(StringGrid1, &AdGridView::currentCellClickedAgain, this,
             [this](const QModelIndex &index) { StringGrid1SelectCell(index.column(), index.row() + 1); });
+    connect(&grid(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_columnBeforeReset = std::max(0, StringGrid1->currentIndex().column()); });
+    // The selector keeps the text it shows while rubrics are added to it.
+    connect(&m_workspace.rubrics(), &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this] { m_rubricShown = ComboBox1->currentText(); });
+    connect(&m_workspace.rubrics(), &QAbstractItemModel::rowsInserted, this, &TForm1::keepShownRubric);
 
     // The client area below the menu is 326 x 406, whatever height the style
     // gives the menu bar.
@@ -290,6 +269,7 @@ void TForm1::buildControls()
     named(ComboBox1, "ComboBox1", QStringLiteral("Рубрика:"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setModel(&m_workspace.rubrics());
     ComboBox1->setGeometry(8, 200, 169, 24);
     Label3->setBuddy(ComboBox1);
 
@@ -392,10 +372,10 @@ void TForm1::reportNotice(const QString &notice)
 
 void TForm1::FormCreate()
 {
-    m_workspace.currentRow = 1;
-    m_workspace.adsPath = Workspace::kDefaultAdsPath;
-    m_workspace.rubricsPath = Workspace::kDefaultRubricsPath;
-    m_workspace.templatePath = Workspace::kDefaultTemplatePath;
+    m_workspace.setCurrentRow(1);
+    (void)m_workspace.setAdsPath(Workspace::kDefaultAdsPath); // the lock is taken next
+    m_workspace.setRubricsPath(Workspace::kDefaultRubricsPath);
+    m_workspace.setTemplatePath(Workspace::kDefaultTemplatePath);
 
     // Another instance working on the same ads file leaves this one read-only.
     const Status locked = m_workspace.lockAds();
@@ -419,10 +399,8 @@ void TForm1::FormCreate()
 
 Status TForm1::LoadRubricList(QString *notice)
 {
-    auto names = m_workspace.readRubricList(notice);
-    if (!names)
-        return names.status();
-    ComboBox1->addItems(names.value());
+    if (Status loaded = m_workspace.loadRubricList(notice); !loaded)
+        return loaded;
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QString());
     return {};
@@ -450,17 +428,17 @@ void TForm1::N2Click()
 
 void TForm1::N4Click()
 {
-    showModeless(AboutBox);
+    Q_EMIT rubricsRequested();
 }
 
 void TForm1::N5Click()
 {
-    showModeless(AboutBox1);
+    Q_EMIT locationsRequested();
 }
 
 void TForm1::N7Click()
 {
-    showModeless(AboutBox3);
+    Q_EMIT aboutRequested();
 }
 
 void TForm1::UndoItemClick()
@@ -487,25 +465,25 @@ void TForm1::takeHistoryStep(bool back)
         reportFailure(taken);
         return;
     }
-    if (m_workspace.currentRow <= grid().adCount())
-        selectCell(m_workspace.currentRow, column);
+    if (m_workspace.currentRow() <= grid().adCount())
+        selectCell(m_workspace.currentRow(), column);
     else
         placeCurrentCell(0, column);
 }
 
 void TForm1::FindItemClick()
 {
-    FindWindow1->open();
+    Q_EMIT findRequested();
 }
 
 void TForm1::FindNextItemClick()
 {
-    FindWindow1->findNext();
+    Q_EMIT findNextRequested();
 }
 
 void TForm1::FindPreviousItemClick()
 {
-    FindWindow1->findPrevious();
+    Q_EMIT findPreviousRequested();
 }
 
 void TForm1::Button1Click()
@@ -539,12 +517,12 @@ ComposedAd TForm1::ComposeAd()
 
 void TForm1::Button2Click()
 {
-    showModeless(Form5);
+    Q_EMIT changeRequested();
 }
 
 void TForm1::BitBtn1Click()
 {
-    showModeless(OKBottomDlg);
+    Q_EMIT deleteRequested();
 }
 
 void TForm1::Button3Click()
@@ -558,14 +536,14 @@ void TForm1::Button3Click()
 
 void TForm1::Button4Click()
 {
-    showModeless(AboutBox2);
+    Q_EMIT buildRequested();
 }
 
 void TForm1::StringGrid1SelectCell(int /*column*/, int row)
 {
     Memo1->clear();
     Memo1->setPlainText(grid().cell(row - 1, AdList::Text));
-    m_workspace.currentRow = row;
+    m_workspace.setCurrentRow(row);
 }
 
 void TForm1::selectAdAsClick(int row)
@@ -581,10 +559,24 @@ void TForm1::selectAdAsClick(int row)
 
 void TForm1::PreviewIssueClick()
 {
-    if (!m_preview)
-        m_preview = new IssuePreviewWindow(m_workspace, this);
-    m_preview->refresh();
-    showModeless(m_preview);
+    Q_EMIT previewRequested();
+}
+
+void TForm1::showBuiltIssue(const Workspace::BuildOutcome &outcome)
+{
+    const Expiry::Selection &selection = outcome.selection;
+    placeCurrentCell(selection.cellRow, m_columnBeforeReset);
+    if (selection.memoText) {
+        Memo1->clear();
+        Memo1->setPlainText(*selection.memoText);
+    }
+    reportFailure(outcome.saved);
+}
+
+void TForm1::keepShownRubric()
+{
+    ComboBox1->setCurrentIndex(ComboBox1->findText(m_rubricShown));
+    ComboBox1->setEditText(m_rubricShown);
 }
 
 void TForm1::TakeBackIssueClick()
@@ -625,7 +617,7 @@ void TForm1::TakeBackIssueClick()
 
 void TForm1::SavePdfClick()
 {
-    const Result<QString> document = PdfExport::lastIssueDocument(m_workspace.adsPath);
+    const Result<QString> document = PdfExport::lastIssueDocument(m_workspace.adsPath());
     if (!document) {
         reportFailure(document.status());
         return;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "workspace/Workspace.h"
 #include "files/Status.h"
+#include "workspace/Workspace.h"
 
 #include <QMainWindow>
 
 class AdGridView;
-class IssuePreviewWindow;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -16,19 +15,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-// The application's one workspace: CreateWindows() resets it and hands it to
-// every window.
-Workspace &applicationWorkspace();
-
-// Program-wide state, by its traditional names: the three file locations and
-// the grid row on which changing and deleting act (1 is the first ad; the
-// heading row is never current). They are the application workspace's fields.
-extern QString &AdsPath;
-extern QString &RubricsPath;
-extern QString &TemplatePath;
-extern int &CurrentRow;
-
 // The main window: the ad grid, the controls an ad is composed from, the menu.
+// It works on the workspace it is handed; the dialogs its commands open are
+// asked for through its signals, never reached for.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -102,6 +91,10 @@ public:
     void Button4Click();
     void StringGrid1SelectCell(int column, int row);
     void PreviewIssueClick();
+    // Puts the grid's current cell and the memo where the issue just built
+    // left them (the grid was reset in one go: as removing the run-out rows
+    // one by one would have), and reports a failure to rewrite the ads file.
+    void showBuiltIssue(const Workspace::BuildOutcome &outcome);
     void TakeBackIssueClick();
     void SavePdfClick();
 
@@ -118,6 +111,19 @@ public:
     // as a click on it would (the memo shows the ad's text, CurrentRow follows)
     // and scrolls the grid to it.
     void selectCell(int row, int column);
+
+Q_SIGNALS:
+    // The commands that open another window.
+    void rubricsRequested();   // Рубрики > Добавить
+    void locationsRequested(); // Директории
+    void aboutRequested();     // Справка > О программе
+    void changeRequested();    // "Изменить"
+    void deleteRequested();    // "Удалить"
+    void buildRequested();     // "Создать"
+    void previewRequested();   // Выпуск > Предпросмотр…
+    void findRequested();
+    void findNextRequested();
+    void findPreviousRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,15 +143,15 @@ private:
     void reportFailure(const Status &status);
     void reportNotice(const QString &notice);
 
+    void keepShownRubric();
+
     Workspace &m_workspace;
-    IssuePreviewWindow *m_preview = nullptr;
     bool m_placingCell = false; // placeCurrentCell() is moving the cell: not a selection
+    // The column of the current cell when the grid was last reset, which
+    // loses the current cell.
+    int m_columnBeforeReset = 0;
+    QString m_rubricShown; // the selector's text while rubrics are being added
 };
-
-extern TForm1 *Form1;
-
-// Shows a modeless dialog, or brings it to the front if it is already shown.
-void showModeless(QWidget *dialog);
 
 // The main window's font: bold fixed-pitch Cyrillic, 13 pixels high.
 QFont mainWindowFont();

@@ -3,13 +3,12 @@
 #include "ui/ModelessDialog.h"
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class Workspace;
 
-// "Рубрики": adds rubrics. The list is the dialog's own copy of the rubric
-// selector's names, taken at creation and extended by each addition; the
-// dialog stays open for more.
+// "Рубрики": adds rubrics. The list shows the workspace's rubric names (what
+// start-up read, then each addition); the dialog stays open for more.
 class TAboutBox : public ModelessDialog
 {
     Q_OBJECT
@@ -17,23 +16,18 @@ class TAboutBox : public ModelessDialog
 public:
     explicit TAboutBox(Workspace &workspace, QWidget *parent = nullptr);
 
-    QListWidget *ListBox1 = nullptr;
+    QListView *ListBox1 = nullptr;
     QLineEdit *Edit1 = nullptr;      // the new rubric's name
     QPushButton *OKButton = nullptr; // "Добавить"
     QPushButton *Button1 = nullptr;  // "Отмена"
 
-    // Adds the name in Edit1: to the list, to the main window's selector
-    // (keeping the text it shows), to the rubric list file, and creates its
-    // bucket file. A name the workspace refuses changes nothing; a failure of
-    // the file changes after the lists were extended is shown and leaves them
-    // extended.
+    // Adds the name in Edit1 as a rubric (Workspace::addRubric): the list and
+    // the main window's selector show it at once. A name the workspace refuses
+    // changes nothing; a failure of the file changes after the rubric was
+    // added is shown and leaves it in the lists.
     void OKButtonClick();
     void Button1Click();
 
 private:
-    void FormCreate();
-
     Workspace &m_workspace;
 };
-
-extern TAboutBox *AboutBox;

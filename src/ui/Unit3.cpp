@@ -1,13 +1,11 @@
 #include "ui/Unit3.h"
 
-#include "workspace/Workspace.h"
 #include "ui/MessageBox.h"
+#include "workspace/Workspace.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-TAboutBox1 *AboutBox1 = nullptr;
 
 TAboutBox1::TAboutBox1(Workspace &workspace, QWidget *parent)
     : ModelessDialog(QStringLiteral("Директории"), QSize(365, 177), false, parent),
@@ -58,9 +56,9 @@ QLineEdit *TAboutBox1::addRow(int top, const QString &caption, const char *numbe
 
 void TAboutBox1::FormCreate()
 {
-    Edit1->setText(m_workspace.adsPath);
-    Edit2->setText(m_workspace.rubricsPath);
-    Edit3->setText(m_workspace.templatePath);
+    Edit1->setText(m_workspace.adsPath());
+    Edit2->setText(m_workspace.rubricsPath());
+    Edit3->setText(m_workspace.templatePath());
 }
 
 void TAboutBox1::chooseInto(FileDialog &dialog, QLineEdit *field)
@@ -86,15 +84,14 @@ void TAboutBox1::Button4Click()
 
 void TAboutBox1::OKButtonClick()
 {
-    const bool otherAdsFile = Edit1->text() != m_workspace.adsPath;
-    m_workspace.adsPath = Edit1->text();
-    m_workspace.rubricsPath = Edit2->text();
-    m_workspace.templatePath = Edit3->text();
+    m_workspace.setRubricsPath(Edit2->text());
+    m_workspace.setTemplatePath(Edit3->text());
+    // Another ads file is locked at once (Workspace::setAdsPath), with the
+    // other paths already in place for what the lock clears up beside them.
+    const Status locked = m_workspace.setAdsPath(Edit1->text());
     hide();
-    if (otherAdsFile) {
-        if (Status locked = m_workspace.lockAds(); !locked)
-            MessageBox::showError(parentWidget(), locked.message());
-    }
+    if (!locked)
+        MessageBox::showError(parentWidget(), locked.message());
 }
 
 void TAboutBox1::Button3Click()

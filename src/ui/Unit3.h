@@ -49,5 +49,3 @@ private:
 
     Workspace &m_workspace;
 };
-
-extern TAboutBox1 *AboutBox1;

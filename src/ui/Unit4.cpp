@@ -1,14 +1,12 @@
 #include "ui/Unit4.h"
 
-#include "workspace/Workspace.h"
 #include "ui/MessageBox.h"
 #include "ui/Pictures.h"
+#include "workspace/Workspace.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-
-TOKBottomDlg *OKBottomDlg = nullptr;
 
 TOKBottomDlg::TOKBottomDlg(Workspace &workspace, QWidget *parent)
     : ModelessDialog(QStringLiteral("Удаление записи"), QSize(313, 128), true, parent), m_workspace(workspace)

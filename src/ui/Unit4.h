@@ -30,5 +30,3 @@ public:
 private:
     Workspace &m_workspace;
 };
-
-extern TOKBottomDlg *OKBottomDlg;

@@ -2,17 +2,15 @@
 
 #include "ui/MessageBox.h"
 #include "ui/Pictures.h"
-#include "ui/Unit1.h"
+#include "workspace/Workspace.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
-TForm5 *Form5 = nullptr;
-
-TForm5::TForm5(Workspace &workspace, QWidget *parent)
+TForm5::TForm5(Workspace &workspace, std::function<ComposedAd()> composeAd, QWidget *parent)
     : ModelessDialog(QStringLiteral("Изменение записи"), QSize(377, 112), true, parent),
-      m_workspace(workspace)
+      m_workspace(workspace), m_composeAd(std::move(composeAd))
 {
     setObjectName(QStringLiteral("Form5"));
     useClassicFont();
@@ -47,7 +45,7 @@ TForm5::TForm5(Workspace &workspace, QWidget *parent)
 
 void TForm5::Button1Click()
 {
-    if (const Status changed = m_workspace.changeCurrentAd(Form1->ComposeAd()); !changed) {
+    if (const Status changed = m_workspace.changeCurrentAd(m_composeAd()); !changed) {
         MessageBox::showError(this, changed.message());
         return;
     }

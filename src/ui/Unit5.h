@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/AdFields.h"
 #include "ui/ModelessDialog.h"
+
+#include <functional>
 
 class QFrame;
 class Workspace;
@@ -8,14 +11,14 @@ class QLabel;
 class QPushButton;
 
 // "Изменение записи": confirms overwriting the ad at CurrentRow with the one the
-// main window's input controls compose. Modeless, so "OK" acts on CurrentRow and
-// the controls as they are when pressed.
+// main window's input controls compose (composeAd, which it is handed).
+// Modeless, so "OK" acts on CurrentRow and the controls as they are when pressed.
 class TForm5 : public ModelessDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm5(Workspace &workspace, QWidget *parent = nullptr);
+    TForm5(Workspace &workspace, std::function<ComposedAd()> composeAd, QWidget *parent = nullptr);
 
     QLabel *Shape1 = nullptr;
     QFrame *Bevel1 = nullptr;
@@ -31,6 +34,5 @@ public:
 
 private:
     Workspace &m_workspace;
+    std::function<ComposedAd()> m_composeAd;
 };
-
-extern TForm5 *Form5;

@@ -1,22 +1,16 @@
 #include "ui/Unit6.h"
 
-#include "workspace/Workspace.h"
-#include "ui/AdGridView.h"
 #include "ui/MessageBox.h"
 #include "ui/Pictures.h"
-#include "ui/Unit1.h"
 
 #include <QFrame>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
-TAboutBox2 *AboutBox2 = nullptr;
-
-TAboutBox2::TAboutBox2(Workspace &workspace, QWidget *parent)
+TAboutBox2::TAboutBox2(Workspace &workspace, std::function<int()> currentCellRow, QWidget *parent)
     : ModelessDialog(QStringLiteral("Создание файла"), QSize(254, 117), true, parent),
       SaveDialog1(FileDialog::Save, {QStringLiteral("MSO (*.doc)")}, QStringLiteral("doc")),
-      m_workspace(workspace)
+      m_workspace(workspace), m_currentCellRow(std::move(currentCellRow))
 {
     setObjectName(QStringLiteral("AboutBox2"));
     useClassicFont();
@@ -56,25 +50,14 @@ TAboutBox2::TAboutBox2(Workspace &workspace, QWidget *parent)
 
 void TAboutBox2::OKButtonClick()
 {
-    const int column = std::max(0, Form1->StringGrid1->currentIndex().column());
     const Workspace::BuildOutcome outcome =
-        m_workspace.buildIssue(Edit1->text(), WordApplication1, Form1->currentCellRow());
+        m_workspace.buildIssue(Edit1->text(), WordApplication1, m_currentCellRow());
     if (!outcome.document) {
         MessageBox::showError(this, outcome.document.message());
         return;
     }
     hide();
-
-    // The grid was reset in one go; put its current cell where removing the
-    // run-out rows one by one would have left it.
-    const Expiry::Selection &selection = outcome.selection;
-    Form1->placeCurrentCell(selection.cellRow, column);
-    if (selection.memoText) {
-        Form1->Memo1->clear();
-        Form1->Memo1->setPlainText(*selection.memoText);
-    }
-    if (!outcome.saved)
-        MessageBox::showError(Form1, outcome.saved.message());
+    Q_EMIT issueBuilt(outcome);
 }
 
 void TAboutBox2::Button1Click()

@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-TAboutBox3 *AboutBox3 = nullptr;
-
 TAboutBox3::TAboutBox3(QWidget *parent)
     : ModelessDialog(QStringLiteral("About"), QSize(297, 232), false, parent)
 {

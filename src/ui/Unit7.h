@@ -22,5 +22,3 @@ public:
 
     void OKButtonClick();
 };
-
-extern TAboutBox3 *AboutBox3;

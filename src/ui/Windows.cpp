@@ -1,7 +1,9 @@
 #include "ui/Windows.h"
 
 #include "ui/FindWindow.h"
+#include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Pictures.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -14,6 +16,15 @@
 #include <QApplication>
 #include <QFont>
 #include <QStyleFactory>
+
+TForm1 *Form1 = nullptr;
+TAboutBox *AboutBox = nullptr;
+TAboutBox1 *AboutBox1 = nullptr;
+TOKBottomDlg *OKBottomDlg = nullptr;
+TForm5 *Form5 = nullptr;
+TAboutBox2 *AboutBox2 = nullptr;
+TAboutBox3 *AboutBox3 = nullptr;
+FindWindow *FindWindow1 = nullptr;
 
 void SetUpApplication(QApplication &app)
 {
@@ -32,18 +43,55 @@ void SetUpApplication(QApplication &app)
     app.setQuitOnLastWindowClosed(false);
 }
 
-void CreateWindows()
+namespace {
+
+// Opening a window is showing it: each exists from start-up on.
+template <typename Window> void opens(void (TForm1::*command)(), Window *window)
 {
-    Workspace &workspace = applicationWorkspace();
-    workspace.reset();
+    QObject::connect(Form1, command, window, [window] { showModeless(window); });
+}
+
+void showPreview(Workspace &workspace, TForm1 *form)
+{
+    auto *preview = form->findChild<IssuePreviewWindow *>();
+    if (!preview) {
+        preview = new IssuePreviewWindow(workspace, form);
+        QObject::connect(preview, &IssuePreviewWindow::adChosen, form, &TForm1::selectAdAsClick);
+    }
+    preview->refresh();
+    showModeless(preview);
+}
+
+} // namespace
+
+TForm1 *CreateWindows(Workspace &workspace)
+{
     Form1 = new TForm1(workspace);
+    TForm1 *form = Form1;
+    const auto currentCellRow = [form] { return form->currentCellRow(); };
     AboutBox = new TAboutBox(workspace);
     AboutBox1 = new TAboutBox1(workspace);
     OKBottomDlg = new TOKBottomDlg(workspace);
-    Form5 = new TForm5(workspace);
-    AboutBox2 = new TAboutBox2(workspace);
+    Form5 = new TForm5(workspace, [form] { return form->ComposeAd(); });
+    AboutBox2 = new TAboutBox2(workspace, currentCellRow);
     AboutBox3 = new TAboutBox3;
-    FindWindow1 = new FindWindow(workspace);
+    FindWindow1 = new FindWindow(workspace, currentCellRow);
+
+    opens(&TForm1::rubricsRequested, AboutBox);
+    opens(&TForm1::locationsRequested, AboutBox1);
+    opens(&TForm1::deleteRequested, OKBottomDlg);
+    opens(&TForm1::changeRequested, Form5);
+    opens(&TForm1::buildRequested, AboutBox2);
+    opens(&TForm1::aboutRequested, AboutBox3);
+    QObject::connect(form, &TForm1::findRequested, FindWindow1, &FindWindow::open);
+    QObject::connect(form, &TForm1::findNextRequested, FindWindow1, &FindWindow::findNext);
+    QObject::connect(form, &TForm1::findPreviousRequested, FindWindow1, &FindWindow::findPrevious);
+    QObject::connect(form, &TForm1::previewRequested, form,
+                     [&workspace, form] { showPreview(workspace, form); });
+
+    QObject::connect(FindWindow1, &FindWindow::adFound, form, &TForm1::selectCell);
+    QObject::connect(AboutBox2, &TAboutBox2::issueBuilt, form, &TForm1::showBuiltIssue);
+    return form;
 }
 
 void DestroyWindows()

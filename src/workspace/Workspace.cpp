@@ -19,12 +19,14 @@ Workspace::Workspace()
 
 void Workspace::reset()
 {
-    adsPath = kDefaultAdsPath;
-    rubricsPath = kDefaultRubricsPath;
-    templatePath = kDefaultTemplatePath;
-    currentRow = 1;
+    m_adsPath = kDefaultAdsPath;
+    m_rubricsPath = kDefaultRubricsPath;
+    m_templatePath = kDefaultTemplatePath;
+    m_currentRow = 1;
+    m_locking = false;
     m_ads.replaceAll(AdList());
     m_ads.setHeadings({});
+    m_rubrics.replaceAll({});
     m_adsFile = AdsFile();
     m_history.clear();
     m_lock.release();
@@ -42,10 +44,19 @@ QFileInfo writtenFile(const QString &path)
 
 } // namespace
 
+Status Workspace::setAdsPath(const QString &path)
+{
+    if (path == m_adsPath)
+        return {};
+    m_adsPath = path;
+    return m_locking ? lockAds() : Status();
+}
+
 Status Workspace::lockAds()
 {
+    m_locking = true;
     m_adsFile = AdsFile();
-    switch (m_lock.take(adsPath)) {
+    switch (m_lock.take(m_adsPath)) {
     case FileLock::State::Taken:
         settleAfterKilledRuns();
         return {};
@@ -57,7 +68,7 @@ Status Workspace::lockAds()
     return Status::failure(u"Файл объявлений «%1» уже открыт в другой копии программы (%2). Эта копия "
                            u"будет только показывать объявления: изменения в ней не сохранятся. Чтобы "
                            u"вносить изменения, закройте другую копию и запустите программу снова"_s.arg(
-                               adsPath, otherInstance()));
+                               m_adsPath, otherInstance()));
 }
 
 QString Workspace::otherInstance() const
@@ -75,9 +86,9 @@ Status Workspace::writable() const
 {
     if (m_lock.state() != FileLock::State::HeldElsewhere)
         return {};
-    return Status::failure(
-        u"Файл объявлений «%1» открыт в другой копии программы (%2); эта копия только "
-        u"показывает объявления и ничего не записывает. Ничего не изменено"_s.arg(adsPath, otherInstance()));
+    return Status::failure(u"Файл объявлений «%1» открыт в другой копии программы (%2); эта копия только "
+                           u"показывает объявления и ничего не записывает. Ничего не изменено"_s.arg(
+                               m_adsPath, otherInstance()));
 }
 
 // Run while this instance holds the ads file. Its temporary files and those of
@@ -86,26 +97,35 @@ Status Workspace::writable() const
 // are cleared only when none holds a lock there.
 void Workspace::settleAfterKilledRuns()
 {
-    const QFileInfo ads = writtenFile(adsPath);
+    const QFileInfo ads = writtenFile(m_adsPath);
     StaleTemporaries::remove(ads.absolutePath(),
                              {ads.fileName(), QFileInfo(AdsFile::backupPathFor(ads.filePath())).fileName()});
-    const QFileInfo rubrics = writtenFile(rubricsPath);
+    const QFileInfo rubrics = writtenFile(m_rubricsPath);
     if (m_lock.othersHoldLocksIn(ads.absolutePath()) || m_lock.othersHoldLocksIn(rubrics.absolutePath()))
         return;
     StaleTemporaries::remove(rubrics.absolutePath(), {rubrics.fileName()});
-    IssueArchive::removeUnfinished(adsPath);
+    IssueArchive::removeUnfinished(m_adsPath);
 
     // An issue recorded but never charged took nothing off the ads: its record
     // must not stand as one to take back (restoring its list would undo the
     // issue before it instead, or nothing).
-    const Result<std::optional<IssueArchive::Record>> last = IssueArchive::lastStanding(adsPath);
-    if (last && last.value() && IssueArchive::chargeMissing(*last.value(), adsPath))
+    const Result<std::optional<IssueArchive::Record>> last = IssueArchive::lastStanding(m_adsPath);
+    if (last && last.value() && IssueArchive::chargeMissing(*last.value(), m_adsPath))
         (void)IssueArchive::markTakenBack(*last.value(), QDateTime::currentDateTime());
 }
 
 Result<QStringList> Workspace::readRubricList(QString *notice) const
 {
-    return RubricListFile::read(rubricsPath, notice);
+    return RubricListFile::read(m_rubricsPath, notice);
+}
+
+Status Workspace::loadRubricList(QString *notice)
+{
+    auto names = readRubricList(notice);
+    if (!names)
+        return names.status();
+    m_rubrics.replaceAll(std::move(names.value()));
+    return {};
 }
 
 Status Workspace::checkNewRubric(const QString &name) const
@@ -117,11 +137,17 @@ Status Workspace::checkNewRubric(const QString &name) const
 
 Status Workspace::addRubric(const QString &name)
 {
-    if (Status allowed = writable(); !allowed)
-        return allowed;
     if (Status acceptable = checkNewRubric(name); !acceptable)
         return acceptable;
-    if (Status appended = RubricListFile::AppendRubric(rubricsPath, name); !appended)
+    m_rubrics.append(name);
+    return addRubricFiles(name);
+}
+
+Status Workspace::addRubricFiles(const QString &name)
+{
+    if (Status allowed = writable(); !allowed)
+        return allowed;
+    if (Status appended = RubricListFile::AppendRubric(m_rubricsPath, name); !appended)
         return appended;
     const QString bucket = RubricListFile::bucketPath(name);
     if (Status created = TextFile::createEmpty(bucket); !created)
@@ -134,12 +160,12 @@ Status Workspace::addRubric(const QString &name)
 
 IssueBuild::Files Workspace::files(const QString &target) const
 {
-    return {adsPath, rubricsPath, templatePath, target};
+    return {m_adsPath, m_rubricsPath, m_templatePath, target};
 }
 
 Status Workspace::loadAds(QString *notice)
 {
-    auto ads = m_adsFile.load(adsPath, notice);
+    auto ads = m_adsFile.load(m_adsPath, notice);
     if (!ads)
         return ads.status();
     m_ads.replaceAll(std::move(ads.value()));
@@ -151,14 +177,14 @@ Status Workspace::saveAds()
 {
     if (Status allowed = writable(); !allowed)
         return allowed;
-    return m_adsFile.save(adsPath, m_ads.ads());
+    return m_adsFile.save(m_adsPath, m_ads.ads());
 }
 
 Result<int> Workspace::currentAd() const
 {
-    if (currentRow < 1 || currentRow > m_ads.adCount())
+    if (m_currentRow < 1 || m_currentRow > m_ads.adCount())
         return Status::failure(u"Не выбрано объявление: выделите строку в таблице"_s);
-    return currentRow - 1;
+    return m_currentRow - 1;
 }
 
 void Workspace::writeAd(int index, const ComposedAd &ad)
@@ -235,7 +261,7 @@ Status Workspace::stepThroughHistory(bool back)
             m_history.undo(m_ads);
         return saved;
     }
-    currentRow = std::clamp(touched + 1, 1, std::max(1, m_ads.adCount()));
+    m_currentRow = std::clamp(touched + 1, 1, std::max(1, m_ads.adCount()));
     return {};
 }
 
@@ -262,7 +288,7 @@ Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAss
             record.rubricOrder.append(rubric);
         record.adsPerRubric[rubric] += printed;
     }
-    const Result<QString> written = IssueArchive::write(adsPath, record, {m_ads.ads(), report.rubricList});
+    const Result<QString> written = IssueArchive::write(m_adsPath, record, {m_ads.ads(), report.rubricList});
     if (!written) {
         outcome.document =
             Status::failure(u"Выпуск сохранён, но запись о нём в папке «%1» не удалась: %2. "
@@ -275,8 +301,8 @@ Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAss
 
     outcome.expiry = m_ads.changeAll([](AdList &ads) { return Expiry::expire(ads); });
     forgetHistory();
-    outcome.selection = Expiry::selectionAfter(outcome.expiry, m_ads.ads(), cellRow, currentRow);
-    currentRow = outcome.selection.currentRow;
+    outcome.selection = Expiry::selectionAfter(outcome.expiry, m_ads.ads(), cellRow, m_currentRow);
+    m_currentRow = outcome.selection.currentRow;
     outcome.saved = saveAds();
     return outcome;
 }
@@ -313,7 +339,7 @@ int differingAds(const AdList &a, const AdList &b)
 
 Result<std::optional<Workspace::TakeBack>> Workspace::lastIssue() const
 {
-    const Result<std::optional<IssueArchive::Record>> last = IssueArchive::lastStanding(adsPath);
+    const Result<std::optional<IssueArchive::Record>> last = IssueArchive::lastStanding(m_adsPath);
     if (!last)
         return last.status();
     if (!last.value())
@@ -340,7 +366,7 @@ Status Workspace::takeBack(const IssueArchive::Record &record)
         return before.status();
     AdList restored = AdList::fromFileBytes(before.value());
     // The file first: if it cannot be written, nothing changes.
-    if (Status saved = m_adsFile.save(adsPath, restored); !saved)
+    if (Status saved = m_adsFile.save(m_adsPath, restored); !saved)
         return saved;
     m_ads.replaceAll(std::move(restored));
     // The steps of the edit history were taken on a list that is gone.

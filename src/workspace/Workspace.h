@@ -1,14 +1,15 @@
 #pragma once
 
-#include "workspace/EditHistory.h"
-#include "issue/Expiry.h"
-#include "issue/IssueArchive.h"
-#include "issue/IssueBuild.h"
 #include "data/AdFields.h"
 #include "data/AdGridModel.h"
 #include "data/AdsFile.h"
+#include "data/RubricListModel.h"
 #include "files/FileLock.h"
 #include "files/Status.h"
+#include "issue/Expiry.h"
+#include "issue/IssueArchive.h"
+#include "issue/IssueBuild.h"
+#include "workspace/EditHistory.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,15 +34,29 @@ public:
     static inline const QString kDefaultTemplatePath = QStringLiteral("Шаблон.doc");
 
     // Back to the state of a new run: default paths, CurrentRow 1, no ads,
-    // no headings, no edit history, and nothing known about any ads file.
+    // no headings, no rubrics, no edit history, no lock, and nothing known
+    // about any ads file.
     void reset();
 
-    QString adsPath;
-    QString rubricsPath;
-    QString templatePath;
+    const QString &adsPath() const { return m_adsPath; }
+    const QString &rubricsPath() const { return m_rubricsPath; }
+    const QString &templatePath() const { return m_templatePath; }
+    // A different ads file is another file to guard: once lockAds() has been
+    // called, setting another ads path takes the lock on the new file at once
+    // and returns what lockAds() returns for it. Setting the same path again,
+    // or any path before lockAds(), changes nothing else.
+    Status setAdsPath(const QString &path);
+    void setRubricsPath(const QString &path) { m_rubricsPath = path; }
+    void setTemplatePath(const QString &path) { m_templatePath = path; }
+    // The files the program works with, as the paths give them, and target as
+    // the issue document: what the build, the preview and the checks of new
+    // rubrics compare names with.
+    IssueBuild::Files files(const QString &target = {}) const;
+
     // The row (1 is the first ad) that changing and deleting act on. It may
     // designate no ad after deletions or expiry.
-    int currentRow = 1;
+    int currentRow() const { return m_currentRow; }
+    void setCurrentRow(int row) { m_currentRow = row; }
 
     // Takes the lock on the ads file at adsPath (FileLock), letting go of the
     // one on any file before, and forgets which ads files this run has seen:
@@ -59,17 +74,27 @@ public:
     AdGridModel &ads() { return m_ads; }
     const AdGridModel &ads() const { return m_ads; }
 
+    // The rubric names the windows show (RubricListModel).
+    RubricListModel &rubrics() { return m_rubrics; }
+    const RubricListModel &rubrics() const { return m_rubrics; }
+
     // The names of the rubric list file at rubricsPath. notice, when given,
     // is set to the message for a file not read whole, or emptied.
     Result<QStringList> readRubricList(QString *notice = nullptr) const;
+    // Replaces rubrics() with the names of the rubric list file; on failure
+    // they stay as they were.
+    Status loadRubricList(QString *notice = nullptr);
     // Whether name may be added as a rubric: refused, touching nothing, when
     // the rubric list cannot take it (RubricListFile::checkNewName) or its
     // bucket file would be another file of the program or is no plain file.
     Status checkNewRubric(const QString &name) const;
-    // After checkNewRubric: appends name to the rubric list at rubricsPath,
-    // then creates its bucket file empty (or empties it). When the list cannot
-    // be written no bucket is made; a bucket that cannot be made is reported
-    // with the rubric already in the list.
+    // Adds a rubric: refused, changing nothing, when checkNewRubric refuses
+    // it. Otherwise name joins rubrics(), then is appended to the rubric list
+    // file at rubricsPath, then its bucket file is created empty (or emptied).
+    // A failure of those files is returned with name left in rubrics(), as the
+    // operator saw it added; when the list cannot be written no bucket is
+    // made; a bucket that cannot be made is reported with the rubric already
+    // in the list.
     Status addRubric(const QString &name);
     // Replaces the ad list with the ads file at adsPath, and forgets the edit
     // history; on failure the list stays as it was. notice, when given, is set
@@ -140,12 +165,18 @@ public:
 
 private:
     void writeAd(int index, const ComposedAd &ad);
-    IssueBuild::Files files(const QString &target) const;
+    Status addRubricFiles(const QString &name);
     Status stepThroughHistory(bool back);
     void settleAfterKilledRuns();
     QString otherInstance() const;
 
+    QString m_adsPath;
+    QString m_rubricsPath;
+    QString m_templatePath;
+    int m_currentRow = 1;
+    bool m_locking = false; // lockAds() was called: a new ads path is locked at once
     AdGridModel m_ads;
+    RubricListModel m_rubrics;
     AdsFile m_adsFile;
     EditHistory m_history;
     FileLock m_lock;

@@ -2,11 +2,11 @@
 // the buckets, the issue document, expiry and the ads file, and every way a
 // build can stop or be refused.
 
+#include "files/AtomicFile.h"
 #include "issue/IssueArchive.h"
 #include "issue/IssuePlan.h"
-#include "workspace/Workspace.h"
-#include "files/AtomicFile.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,7 +139,7 @@ void TestIssueBuild::wholeBuild()
     QFETCH(QString, reader);
     setUpFolder(kAds, fixture);
     QVERIFY(write(u".txt"_s, "stale\r\n"));
-    m_workspace->currentRow = 4;
+    m_workspace->setCurrentRow(4);
 
     const Workspace::BuildOutcome outcome = build();
     QVERIFY2(outcome.document.ok(), qPrintable(outcome.document.message()));
@@ -163,7 +163,7 @@ void TestIssueBuild::wholeBuild()
     QCOMPARE(adLines(m_workspace->ads().ads()), kAfterExpiry);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAfterExpiry));
     QCOMPARE(QList<int>(outcome.expiry.removed.begin(), outcome.expiry.removed.end()), (QList<int>{0, 3}));
-    QCOMPARE(m_workspace->currentRow, 3); // row 4 was the second removal, counted after the first
+    QCOMPARE(m_workspace->currentRow(), 3); // row 4 was the second removal, counted after the first
     QVERIFY(!m_engine.isOpen());
 }
 
@@ -172,7 +172,7 @@ void TestIssueBuild::wholeBuild()
 void TestIssueBuild::styledBuild()
 {
     setUpFolder(kAds, u"styled.docx"_s);
-    m_workspace->currentRow = 4;
+    m_workspace->setCurrentRow(4);
     const Workspace::BuildOutcome outcome = build();
     QVERIFY2(outcome.document.ok(), qPrintable(outcome.document.message()));
 
@@ -206,7 +206,7 @@ void TestIssueBuild::unlistedRubric()
     QVERIFY(write(u"Авто.txt"_s, "old\r\n"));
     if (staleBucket)
         QVERIFY(write(u"Снято.txt"_s, "old\r\n"));
-    m_workspace->currentRow = 2;
+    m_workspace->setCurrentRow(2);
 
     const Workspace::BuildOutcome outcome = build();
     if (staleBucket) {
@@ -226,7 +226,7 @@ void TestIssueBuild::unlistedRubric()
     QVERIFY(!QFile::exists(u"Выпуск.doc"_s));
     QCOMPARE(adLines(m_workspace->ads().ads()), ads);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(ads));
-    QCOMPARE(m_workspace->currentRow, 2);
+    QCOMPARE(m_workspace->currentRow(), 2);
 }
 
 void TestIssueBuild::noAds()
@@ -288,14 +288,14 @@ void TestIssueBuild::failedSteps()
         QVERIFY(write(u"Шаблон.doc"_s, "plain text"));
     else
         target = u"нет такой папки/Выпуск.doc"_s;
-    m_workspace->currentRow = 2;
+    m_workspace->setCurrentRow(2);
 
     const Workspace::BuildOutcome outcome = build(target);
     QVERIFY(!outcome.document.ok());
     QVERIFY2(outcome.document.message().startsWith(message), qPrintable(outcome.document.message()));
     QCOMPARE(adLines(m_workspace->ads().ads()), kAds);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAds));
-    QCOMPARE(m_workspace->currentRow, 2);
+    QCOMPARE(m_workspace->currentRow(), 2);
     QVERIFY(!QFile::exists(u"Выпуск.doc"_s));
     QVERIFY(!m_engine.isOpen());
     // The buckets were rebuilt before the engine was reached.
@@ -337,7 +337,7 @@ void TestIssueBuild::refusedBucketNames()
         QVERIFY(write(u"Рубрики.txt"_s, kRubrics + "\r\n" + rubricLine));
     if (!templatePath.isEmpty()) {
         QVERIFY(QFile::rename(u"Шаблон.doc"_s, templatePath));
-        m_workspace->templatePath = templatePath;
+        m_workspace->setTemplatePath(templatePath);
     }
     QVERIFY(QDir().mkdir(u"Папка.txt"_s));
     QVERIFY(write(u"Авто.txt"_s, "old\r\n"));
@@ -523,13 +523,13 @@ void TestIssueBuild::failedArchiveConsumesNothing()
 {
     setUpFolder(kAds);
     QVERIFY(write(u"Выпуски"_s, "a file where the archive would go"));
-    m_workspace->currentRow = 2;
+    m_workspace->setCurrentRow(2);
     const Workspace::BuildOutcome outcome = build();
     QVERIFY(!outcome.document.ok());
     QVERIFY2(outcome.document.message().contains(u"«Выпуски»"_s), qPrintable(outcome.document.message()));
     QCOMPARE(adLines(m_workspace->ads().ads()), kAds);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAds));
-    QCOMPARE(m_workspace->currentRow, 2);
+    QCOMPARE(m_workspace->currentRow(), 2);
 }
 
 void TestIssueBuild::buildFailsAtEveryCall_data()
@@ -573,8 +573,8 @@ void TestIssueBuild::buildFailsAtEveryCall()
         },
         false, &trace);
     QCOMPARE(WriteFaults::namesOf(trace),
-             (QSet<QString>{u"open"_s, u"write"_s, u"close"_s, u"mkostemp"_s, u"fchmod"_s,
-                            u"fsync"_s, u"rename"_s, u"mkdir"_s, u"mkdtemp"_s}));
+             (QSet<QString>{u"open"_s, u"write"_s, u"close"_s, u"mkostemp"_s, u"fchmod"_s, u"fsync"_s,
+                            u"rename"_s, u"mkdir"_s, u"mkdtemp"_s}));
     const QStringList everyEntry = WriteFaults::entries(m_dir->path()); // what a whole build leaves
 
     enum Step
@@ -597,7 +597,7 @@ void TestIssueBuild::buildFailsAtEveryCall()
             continue;
         ++failuresAt[step];
         setUp();
-        m_workspace->currentRow = 2;
+        m_workspace->setCurrentRow(2);
         point.inject(errnoValue);
         const Workspace::BuildOutcome outcome = build();
         SystemCalls::stopForTests();
@@ -627,7 +627,7 @@ void TestIssueBuild::buildFailsAtEveryCall()
                                      u"повторите сборку."_s.arg(message);
             QVERIFY2(outcome.document.message() == expected,
                      qPrintable(point.name + u": "_s + outcome.document.message()));
-            QVERIFY2(adLines(m_workspace->ads().ads()) == kAds && m_workspace->currentRow == 2, at);
+            QVERIFY2(adLines(m_workspace->ads().ads()) == kAds && m_workspace->currentRow() == 2, at);
             QVERIFY2(records.isEmpty(), at);
             QVERIFY2(step == Record || read(u"Выпуск.doc"_s) == lastIssue, at);
             QVERIFY2(!m_engine.isOpen(), at);
@@ -663,7 +663,7 @@ void TestIssueBuild::takeBack()
     QVERIFY(build(u"Выпуск 2.doc"_s).document.ok());
     if (editSince) {
         QVERIFY(m_workspace->addAd({u"1"_s, u"новое"_s, u"Авто"_s}).ok());
-        m_workspace->currentRow = 1;
+        m_workspace->setCurrentRow(1);
         QVERIFY(m_workspace->removeCurrentAd().ok());
     }
     if (restart) {

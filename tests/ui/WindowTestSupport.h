@@ -6,8 +6,10 @@
 #include "data/AdGridModel.h"
 #include "ui/AdGridView.h"
 #include "ui/MessageBox.h"
+#include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,6 +19,20 @@
 #include "TestFiles.h"
 
 namespace WindowTest {
+
+// The workspace the windows of a test work on, as main() hands its own.
+inline Workspace &workspace()
+{
+    static Workspace shared;
+    return shared;
+}
+
+// Creates the windows on the workspace as a new run starts them.
+inline void startWindows()
+{
+    workspace().reset();
+    CreateWindows(workspace());
+}
 
 // The grid's ads in the file's line form.
 inline QStringList gridAds()
@@ -61,7 +77,7 @@ public:
         DestroyWindows();
         QVERIFY(TestFiles::write(QStringLiteral("Рубрики.txt"), TestFiles::cp1251(rubrics)));
         QVERIFY(TestFiles::write(QStringLiteral("x.txt"), TestFiles::adsFileBytes(adLines)));
-        CreateWindows();
+        startWindows();
         Form1->show();
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));

@@ -100,7 +100,7 @@ void TestBuildDialog::startWith(const QStringList &ads)
 {
     DestroyWindows();
     QVERIFY(write(u"x.txt"_s, adsFileBytes(ads)));
-    CreateWindows();
+    WindowTest::startWindows();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QCOMPARE(WindowTest::gridAds(), ads);
@@ -257,7 +257,7 @@ void TestBuildDialog::buildFromTheDialog()
     QCOMPARE(WindowTest::gridAds(), after);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(after));
     QVERIFY(read(u"Выпуск.doc"_s).startsWith("{\\rtf1"));
-    QCOMPARE(CurrentRow, 2); // the row of the removed ad
+    QCOMPARE(WindowTest::workspace().currentRow(), 2); // the row of the removed ad
     QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(0, AdList::Runs));
     QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам комнату"_s);
     QCOMPARE(Form1->Label4->text(), u"3"_s);
@@ -295,7 +295,7 @@ void TestBuildDialog::lastRowRunsOutUnderTheCell()
     click(AboutBox2->OKButton);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(Form1->grid().adCount(), rowsLeft);
-    QCOMPARE(CurrentRow, currentRow);
+    QCOMPARE(WindowTest::workspace().currentRow(), currentRow);
     QCOMPARE(Form1->Memo1->toPlainText(), memo);
     const QModelIndex expected =
         rowsLeft > 0 ? Form1->grid().index(rowsLeft - 1, AdList::Rubric) : QModelIndex();
@@ -316,7 +316,7 @@ void TestBuildDialog::failedBuildKeepsEverything()
     QVERIFY(AboutBox2->isVisible());
     QCOMPARE(WindowTest::gridAds(), kAds);
     QCOMPARE(read(u"x.txt"_s), before);
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, AdList::Text));
 }
 

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include "TestFiles.h"
+#include "WindowTestSupport.h"
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -188,7 +189,7 @@ void TestEditing::startWith(const QStringList &adLines)
 {
     DestroyWindows();
     QVERIFY(write(u"x.txt"_s, adsFileBytes(adLines)));
-    CreateWindows();
+    WindowTest::startWindows();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QCOMPARE(gridAds(), adLines);
@@ -353,7 +354,7 @@ void TestEditing::compose()
     QCOMPARE(Form1->Edit2->text(), edit2);
     QCOMPARE(Form1->ComboBox1->currentText(), rubric);
     QCOMPARE(Form1->StringGrid1->currentIndex().row(), 1);
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
 }
 
 void TestEditing::wrappedTextIsStoredAsTyped()
@@ -378,7 +379,7 @@ void TestEditing::addTwice()
     const QStringList expected = kThreeAds + QStringList{added, added};
     QCOMPARE(gridAds(), expected);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(expected));
-    QCOMPARE(CurrentRow, 1);
+    QCOMPARE(WindowTest::workspace().currentRow(), 1);
     QCOMPARE(Form1->StringGrid1->currentIndex().row(), 0);
 }
 
@@ -394,7 +395,7 @@ void TestEditing::addAfterDeletingTheOnlyAd()
     fillInputs(u"Сдам дачу"_s, 2, QString(), u"Недвижимость"_s);
     click(Form1->Button1);
     QCOMPARE(gridAds(), QStringList{u"2|Сдам дачу|Недвижимость|"_s});
-    QCOMPARE(CurrentRow, 1);
+    QCOMPARE(WindowTest::workspace().currentRow(), 1);
 
     // CurrentRow, still 1, designates the new ad.
     fillInputs(u"Сдам дачу на лето"_s, 3, QString(), u"Недвижимость"_s);
@@ -434,7 +435,7 @@ void TestEditing::change()
 
     startWith(ads);
     selectCell(row);
-    QCOMPARE(CurrentRow, row);
+    QCOMPARE(WindowTest::workspace().currentRow(), row);
     click(Form1->Button2);
     QVERIFY(Form5->isVisible());
 
@@ -445,7 +446,7 @@ void TestEditing::change()
     QVERIFY(!Form5->isVisible());
     QCOMPARE(gridAds(), expected);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(expected));
-    QCOMPARE(CurrentRow, row);
+    QCOMPARE(WindowTest::workspace().currentRow(), row);
     QCOMPARE(Form1->StringGrid1->currentIndex().row(), row - 1);
     QVERIFY(m_messages.isEmpty());
 }
@@ -500,7 +501,7 @@ void TestEditing::remove()
     QVERIFY(!OKBottomDlg->isVisible());
     QCOMPARE(gridAds(), expected);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(expected));
-    QCOMPARE(CurrentRow, currentRow);
+    QCOMPARE(WindowTest::workspace().currentRow(), currentRow);
     QCOMPARE(Form1->Memo1->toPlainText(), memo);
     if (!expected.isEmpty())
         QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(currentRow - 1, AdList::Rubric));
@@ -520,7 +521,7 @@ void TestEditing::deleteTwiceInTheMiddle()
     // CurrentRow designates the ad that moved up, so the second delete removes it.
     QCOMPARE(gridAds(), (QStringList{kA, kD}));
     QCOMPARE(read(u"x.txt"_s), adsFileBytes({kA, kD}));
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
 }
 
 void TestEditing::okWithNoAdDesignated_data()
@@ -542,7 +543,7 @@ void TestEditing::okWithNoAdDesignated()
     QFETCH(int, currentRow);
 
     startWith(ads);
-    CurrentRow = currentRow; // as run expiry leaves it after removing the last ads
+    WindowTest::workspace().setCurrentRow(currentRow); // as run expiry leaves it after removing the last ads
     fillInputs(u"Сдам гараж"_s, 1, QString(), u"Недвижимость"_s);
     const bool change = which == u"change"_s;
     QDialog *dialog = change ? static_cast<QDialog *>(Form5) : static_cast<QDialog *>(OKBottomDlg);
@@ -556,7 +557,7 @@ void TestEditing::okWithNoAdDesignated()
     QCOMPARE(gridAds(), ads);
     QVERIFY(!QFile::exists(u"x.txt"_s));
     QVERIFY(dialog->isVisible());
-    QCOMPARE(CurrentRow, currentRow);
+    QCOMPARE(WindowTest::workspace().currentRow(), currentRow);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам гараж"_s);
 }
 

@@ -129,7 +129,8 @@ void TestEditMenu::menu()
     QStringList bar;
     for (const QAction *a : Form1->menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar, (QStringList{u"Файл"_s, u"Правка"_s, u"Рубрики"_s, u"Директории"_s, u"Выпуск"_s, u"Справка"_s}));
+    QCOMPARE(bar,
+             (QStringList{u"Файл"_s, u"Правка"_s, u"Рубрики"_s, u"Директории"_s, u"Выпуск"_s, u"Справка"_s}));
     // All of them fit the window's width: none is folded away behind "»".
     for (QAction *a : Form1->menuBar()->actions()) {
         const QRect title = Form1->menuBar()->actionGeometry(a);
@@ -206,7 +207,7 @@ void TestEditMenu::undoAndRedo()
     QCOMPARE(Form1->RedoItem->text(), u"Повторить"_s);
 
     auto expectSelected = [](int row, const QStringList &ads) {
-        QCOMPARE(CurrentRow, row);
+        QCOMPARE(WindowTest::workspace().currentRow(), row);
         QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(row - 1, AdList::Rubric));
         QVERIFY(Form1->StringGrid1->selectionModel()->isSelected(Form1->StringGrid1->currentIndex()));
         QCOMPARE(currentMemo(), ads[row - 1].section(u'|', 1, 1));
@@ -273,7 +274,7 @@ void TestEditMenu::failedSaveLeavesTheStep()
     QCOMPARE(gridAds(), (QStringList{kA, kC, kD}));
     QCOMPARE(read(u"x.txt"_s), before);
     QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, AdList::Rubric));
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(currentMemo(), u"Ищу работу"_s);
     QCOMPARE(Form1->UndoItem->text(), u"Отменить удаление объявления"_s);
     QVERIFY(!Form1->RedoItem->isEnabled());
@@ -283,7 +284,7 @@ void TestEditMenu::failedSaveLeavesTheStep()
     QCOMPARE(m_folder->messages.size(), 1);
     QCOMPARE(gridAds(), (QStringList{kA, kB, kC, kD}));
     QCOMPARE(read(u"x.txt"_s), adsFileBytes({kA, kB, kC, kD}));
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(currentMemo(), u"Продам велосипед"_s);
 }
 

@@ -191,7 +191,7 @@ void TestFindWindow::findsLikeAClick()
     QCOMPARE(currentCell(), found);
     QCOMPARE(Form1->StringGrid1->selectionModel()->selectedIndexes(), QModelIndexList{found});
     QVERIFY(onScreen(found));
-    QCOMPARE(CurrentRow, row);
+    QCOMPARE(WindowTest::workspace().currentRow(), row);
     QCOMPARE(Form1->Memo1->toPlainText(), Form1->grid().cell(row - 1, AdList::Text));
     QCOMPARE(FindWindow1->CountLabel->text(), u"Найдено объявлений: 1"_s);
     QCOMPARE(FindWindow1->NoteLabel->text(), QString());
@@ -204,29 +204,29 @@ void TestFindWindow::nextPreviousAndWrap()
 {
     clickCell(1);
     search(u"елку"_s);
-    QCOMPARE(CurrentRow, 40);
+    QCOMPARE(WindowTest::workspace().currentRow(), 40);
     QCOMPARE(FindWindow1->CountLabel->text(), u"Найдено объявлений: 2"_s);
     pressInWindow(FindWindow1, Qt::Key_F3);
-    QCOMPARE(CurrentRow, 200);
+    QCOMPARE(WindowTest::workspace().currentRow(), 200);
     QCOMPARE(FindWindow1->NoteLabel->text(), QString());
 
     pressInWindow(FindWindow1, Qt::Key_F3);
-    QCOMPARE(CurrentRow, 40);
+    QCOMPARE(WindowTest::workspace().currentRow(), 40);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Продам ЁЛКУ искусственную"_s);
     QCOMPARE(FindWindow1->NoteLabel->text(), kWrappedForward);
     QVERIFY(onScreen(currentCell()));
 
     pressInWindow(FindWindow1, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(CurrentRow, 200);
+    QCOMPARE(WindowTest::workspace().currentRow(), 200);
     QCOMPARE(FindWindow1->NoteLabel->text(), kWrappedBackward);
     QTest::mouseClick(FindWindow1->PreviousButton, Qt::LeftButton);
-    QCOMPARE(CurrentRow, 40);
+    QCOMPARE(WindowTest::workspace().currentRow(), 40);
     QCOMPARE(FindWindow1->NoteLabel->text(), QString());
 
     // The search starts from wherever the operator has since clicked.
     clickCell(150);
     QTest::mouseClick(FindWindow1->NextButton, Qt::LeftButton);
-    QCOMPARE(CurrentRow, 200);
+    QCOMPARE(WindowTest::workspace().currentRow(), 200);
 
     // Editing the query clears what was said about the last one.
     pressInWindow(FindWindow1, Qt::Key_F3);
@@ -241,10 +241,10 @@ void TestFindWindow::nextPreviousAndWrap()
 void TestFindWindow::onlyTheCurrentAdMatches()
 {
     search(u"мастер"_s);
-    QCOMPARE(CurrentRow, 260);
+    QCOMPARE(WindowTest::workspace().currentRow(), 260);
     Form1->Memo1->setPlainText(u"набранный текст"_s);
     pressInWindow(FindWindow1, Qt::Key_F3);
-    QCOMPARE(CurrentRow, 260);
+    QCOMPARE(WindowTest::workspace().currentRow(), 260);
     QCOMPARE(currentCell(), Form1->grid().index(259, AdList::Text));
     QCOMPARE(Form1->Memo1->toPlainText(), u"Мастер на час"_s);
     QCOMPARE(FindWindow1->NoteLabel->text(), kWrappedForward);
@@ -260,7 +260,7 @@ void TestFindWindow::noMatchSaysSoInTheWindow()
     QVERIFY(m_folder->messages.isEmpty());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(currentCell(), Form1->grid().index(2, AdList::Rubric));
-    QCOMPARE(CurrentRow, 3);
+    QCOMPARE(WindowTest::workspace().currentRow(), 3);
     QCOMPARE(Form1->Memo1->toPlainText(), u"набранный текст"_s);
 }
 
@@ -279,15 +279,15 @@ void TestFindWindow::keysFromTheMainWindow()
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     clickCell(100);
     QTest::keyClick(Form1->StringGrid1, Qt::Key_F3);
-    QCOMPARE(CurrentRow, 200);
+    QCOMPARE(WindowTest::workspace().currentRow(), 200);
     QVERIFY(FindWindow1->isVisible()); // its notes can be read
     QCOMPARE(FindWindow1->CountLabel->text(), u"Найдено объявлений: 2"_s);
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     QTest::keyClick(Form1->StringGrid1, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(CurrentRow, 40);
+    QCOMPARE(WindowTest::workspace().currentRow(), 40);
     QTest::keyClick(Form1->StringGrid1, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(CurrentRow, 200);
+    QCOMPARE(WindowTest::workspace().currentRow(), 200);
     QCOMPARE(FindWindow1->NoteLabel->text(), kWrappedBackward);
 }
 

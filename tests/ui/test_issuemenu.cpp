@@ -26,6 +26,7 @@
 
 #include "AdLines.h"
 #include "TestFiles.h"
+#include "WindowTestSupport.h"
 
 #include <memory>
 
@@ -95,7 +96,7 @@ void TestIssueMenu::init()
         m_questions << question;
         return m_answer;
     });
-    CreateWindows();
+    WindowTest::startWindows();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
@@ -178,7 +179,7 @@ void TestIssueMenu::doubleClickSelectsTheAd()
     const QPoint at = tree->visualRect(item).center();
     QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(CurrentRow, 3);
+    QCOMPARE(WindowTest::workspace().currentRow(), 3);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Ищу работу"_s);
     QCOMPARE(Form1->StringGrid1->currentIndex().row(), 2);
 
@@ -192,7 +193,7 @@ void TestIssueMenu::doubleClickSelectsTheAd()
     // Enter on an ad does the same from the keyboard.
     tree->setCurrentIndex(tree->model()->index(1, 0));
     QTest::keyClick(tree, Qt::Key_Return);
-    QCOMPARE(CurrentRow, 1);
+    QCOMPARE(WindowTest::workspace().currentRow(), 1);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам комнату"_s);
 }
 
@@ -265,7 +266,7 @@ void TestIssueMenu::pdfItemWithoutLibreOffice()
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", m_dir->path().toLocal8Bit());
     DestroyWindows();
-    CreateWindows();
+    WindowTest::startWindows();
     qputenv("PATH", path);
     QVERIFY(!Form1->SavePdfAction->isEnabled());
     QVERIFY2(Form1->SavePdfAction->toolTip().contains(u"нужен LibreOffice"_s),

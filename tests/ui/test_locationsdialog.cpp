@@ -62,7 +62,8 @@ void addRubric(const QString &name)
 
 QStringList paths()
 {
-    return {AdsPath, RubricsPath, TemplatePath};
+    return {WindowTest::workspace().adsPath(), WindowTest::workspace().rubricsPath(),
+            WindowTest::workspace().templatePath()};
 }
 
 QStringList fields()
@@ -125,7 +126,7 @@ void TestLocationsDialog::init()
     m_messages.clear();
     m_offers.clear();
     MessageBox::captureForTests(&m_messages);
-    CreateWindows();
+    WindowTest::startWindows();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
@@ -213,7 +214,7 @@ void TestLocationsDialog::layoutAndKeyboard()
     AboutBox1->Edit1->setFocus();
     QTest::keyClick(AboutBox1->Edit1, Qt::Key_Return);
     QVERIFY(!AboutBox1->isVisible());
-    QCOMPARE(AdsPath, u"y.txt"_s);
+    QCOMPARE(WindowTest::workspace().adsPath(), u"y.txt"_s);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -406,9 +407,9 @@ void TestLocationsDialog::pathsTypedByHand()
     QCOMPARE(read(u"газета 2/Рубрики.txt"_s), cp1251(u"Авто\r\nРабота\r\nУслуги"_s));
     QCOMPARE(read(u"Рубрики.txt"_s), kRubrics);
     const QStringList shown = {u"Недвижимость"_s, u"Разное"_s, u"Услуги"_s};
-    QCOMPARE(AboutBox->ListBox1->count(), shown.size());
+    QCOMPARE(AboutBox->ListBox1->model()->rowCount(), shown.size());
     for (int i = 0; i < shown.size(); ++i) {
-        QCOMPARE(AboutBox->ListBox1->item(i)->text(), shown[i]);
+        QCOMPARE(AboutBox->ListBox1->model()->index(i, 0).data().toString(), shown[i]);
         QCOMPARE(Form1->ComboBox1->itemText(i), shown[i]);
     }
     QCOMPARE(read(u"Услуги.txt"_s), QByteArray()); // buckets live in the working folder
@@ -434,7 +435,7 @@ void TestLocationsDialog::emptyPaths()
 
     addRubric(u"Услуги"_s);
     QCOMPARE(m_messages, (QStringList{u"File not found."_s, u"File not found."_s}));
-    QCOMPARE(AboutBox->ListBox1->count(), 3);
+    QCOMPARE(AboutBox->ListBox1->model()->rowCount(), 3);
     QCOMPARE(Form1->ComboBox1->count(), 3);
     QVERIFY(!QFile::exists(u"Услуги.txt"_s));
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAds));

@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include "TestFiles.h"
+#include "WindowTestSupport.h"
 
 using namespace Qt::StringLiterals;
 using namespace TestFiles;
@@ -112,7 +113,7 @@ void TestMainWindow::start(bool rubrics, bool ads, const QString &adsText)
         QVERIFY(writeCp1251(u"Рубрики.txt"_s, kRubrics));
     if (ads)
         QVERIFY(writeCp1251(u"x.txt"_s, adsText));
-    CreateWindows();
+    WindowTest::startWindows();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
@@ -155,9 +156,9 @@ void TestMainWindow::startUp()
     const QStringList headings = {u"К/В"_s, u"Текст"_s, u"Рубрика"_s};
     for (int c = 0; c < 3; ++c)
         QCOMPARE(Form1->grid().headerData(c, Qt::Horizontal).toString(), headings[c]);
-    QCOMPARE(AdsPath, u"x.txt"_s);
-    QCOMPARE(RubricsPath, u"Рубрики.txt"_s);
-    QCOMPARE(TemplatePath, u"Шаблон.doc"_s);
+    QCOMPARE(WindowTest::workspace().adsPath(), u"x.txt"_s);
+    QCOMPARE(WindowTest::workspace().rubricsPath(), u"Рубрики.txt"_s);
+    QCOMPARE(WindowTest::workspace().templatePath(), u"Шаблон.doc"_s);
     if (rubrics)
         QCOMPARE(Form1->ComboBox1->itemText(1), u"Авто"_s);
     if (ads)
@@ -190,7 +191,7 @@ void TestMainWindow::saveNeverSilentlyReplacesAnUnloadedFile()
 
     // Another existing ads file chosen for this run is kept aside the same way.
     QVERIFY(writeCp1251(u"other.txt"_s, u"7|чужое|Работа|\r\n"_s));
-    AdsPath = u"other.txt"_s;
+    (void)WindowTest::workspace().setAdsPath(u"other.txt"_s);
     QVERIFY(Form1->SaveAdsFile().ok());
     QCOMPARE(read(u"other.txt.bak"_s).left(2), QByteArray("7|"));
 }
@@ -373,7 +374,7 @@ void TestMainWindow::startUpSelectsNoAd()
 {
     start(true, true);
     QCOMPARE(Form1->Memo1->toPlainText(), QString());
-    QCOMPARE(CurrentRow, 1);
+    QCOMPARE(WindowTest::workspace().currentRow(), 1);
     QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(0, 0));
 }
 
@@ -395,7 +396,7 @@ void TestMainWindow::selectingACellShowsItsText()
     start(true, true);
     clickCell(row, column);
     QCOMPARE(Form1->Memo1->toPlainText(), text);
-    QCOMPARE(CurrentRow, row);
+    QCOMPARE(WindowTest::workspace().currentRow(), row);
 }
 
 void TestMainWindow::keyboardMovesTheSelection()
@@ -403,16 +404,16 @@ void TestMainWindow::keyboardMovesTheSelection()
     start(true, true);
     Form1->StringGrid1->setFocus();
     QTest::keyClick(Form1->StringGrid1, Qt::Key_Down);
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
     QTest::keyClick(Form1->StringGrid1, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(CurrentRow, 3);
+    QCOMPARE(WindowTest::workspace().currentRow(), 3);
     QTest::keyClick(Form1->StringGrid1, Qt::Key_Up);
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
 
     // Shift+click extends the highlight only.
     clickCell(3, 1, Qt::ShiftModifier);
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
 }
 
@@ -422,7 +423,7 @@ void TestMainWindow::headingRowCannotBeSelected()
     clickCell(2, 1);
     QHeaderView *headings = Form1->StringGrid1->horizontalHeader();
     QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, QPoint(headings->sectionPosition(1) + 5, 5));
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
     QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, 1));
 }
@@ -491,22 +492,22 @@ void TestMainWindow::removingTheSelectedLastRowSelectsTheNewLast()
 {
     start(true, true);
     clickCell(3, 2);
-    QCOMPARE(CurrentRow, 3);
+    QCOMPARE(WindowTest::workspace().currentRow(), 3);
     Form1->grid().removeAd(2);
-    QCOMPARE(CurrentRow, 2);
+    QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
     QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, 2));
 
     // Removing from the middle while the last row is selected: the rows move
     // up, and the selection follows the grid's end.
     Form1->grid().removeAd(0);
-    QCOMPARE(CurrentRow, 1);
+    QCOMPARE(WindowTest::workspace().currentRow(), 1);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
 
     // The only ad goes: nothing left to select, the memo keeps its text.
     Form1->grid().removeAd(0);
     QCOMPARE(Form1->grid().adCount(), 0);
-    QCOMPARE(CurrentRow, 1);
+    QCOMPARE(WindowTest::workspace().currentRow(), 1);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
 }
 
@@ -515,7 +516,7 @@ void TestMainWindow::removingAnotherRowKeepsTheSelection()
     start(true, true);
     clickCell(1, 1);
     Form1->grid().removeAd(1);
-    QCOMPARE(CurrentRow, 1);
+    QCOMPARE(WindowTest::workspace().currentRow(), 1);
     QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам комнату"_s);
     QCOMPARE(Form1->grid().cell(1, AdList::Text), u"Требуется продавец"_s);
 }
@@ -553,7 +554,7 @@ void TestMainWindow::commandsShowDialogsModeless()
     }
     // The main window still works while they are all open.
     clickCell(3, 0);
-    QCOMPARE(CurrentRow, 3);
+    QCOMPARE(WindowTest::workspace().currentRow(), 3);
 }
 
 void TestMainWindow::aboutDialog()

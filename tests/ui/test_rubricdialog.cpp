@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "TestFiles.h"
+#include "WindowTestSupport.h"
 
 #include <memory>
 
@@ -31,8 +32,9 @@ const QStringList kNames = {u"Авто"_s, u"Работа"_s, QString(), u"Ав�
 QStringList listItems()
 {
     QStringList names;
-    for (int i = 0; i < AboutBox->ListBox1->count(); ++i)
-        names << AboutBox->ListBox1->item(i)->text();
+    const QAbstractItemModel *model = AboutBox->ListBox1->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        names << model->index(i, 0).data().toString();
     return names;
 }
 
@@ -100,7 +102,7 @@ void TestRubricDialog::cleanup()
 void TestRubricDialog::startWith(const QByteArray &rubrics)
 {
     QVERIFY(write(u"Рубрики.txt"_s, rubrics));
-    CreateWindows();
+    WindowTest::startWindows();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     Form1->N4->trigger();
@@ -128,9 +130,10 @@ void TestRubricDialog::layoutAndKeyboard()
     QCOMPARE(AboutBox->Edit1->text(), QString());
     QVERIFY(AboutBox->OKButton->isDefault());
     QCOMPARE(AboutBox->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
-    QVERIFY(!AboutBox->ListBox1->isSortingEnabled());
-    // A copy of the selector's names, taken at creation, empty line and
-    // repeated name included.
+    // The list and the selector show the workspace's names as the file holds
+    // them, unsorted, empty line and repeated name included.
+    QCOMPARE(AboutBox->ListBox1->model(), &WindowTest::workspace().rubrics());
+    QCOMPARE(Form1->ComboBox1->model(), &WindowTest::workspace().rubrics());
     QCOMPARE(listItems(), kNames);
     QCOMPARE(selectorItems(), kNames);
 
@@ -147,7 +150,7 @@ void TestRubricDialog::layoutAndKeyboard()
     QCOMPARE(QApplication::focusWidget(), order.first());
 
     // Selecting a rubric does nothing; Esc does nothing.
-    AboutBox->ListBox1->setCurrentRow(1);
+    AboutBox->ListBox1->setCurrentIndex(AboutBox->ListBox1->model()->index(1, 0));
     QTest::keyClick(AboutBox->ListBox1, Qt::Key_Escape);
     QVERIFY(AboutBox->isVisible());
     QCOMPARE(read(u"Рубрики.txt"_s), kRubrics);

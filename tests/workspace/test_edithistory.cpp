@@ -1,9 +1,9 @@
 // Taking ad edits back and making them again through the workspace: the list,
 // the ads file byte for byte, CurrentRow, and failed saves on the way.
 
-#include "workspace/Workspace.h"
 #include "files/AtomicFile.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -37,7 +37,7 @@ ComposedAd composed(const QString &runs, const QString &text, const QString &rub
 // The edit a data row names: "add", or "change" or "remove" at row.
 Status edit(Workspace &workspace, const QString &kind, int row)
 {
-    workspace.currentRow = row;
+    workspace.setCurrentRow(row);
     if (kind == u"add"_s)
         return workspace.addAd(composed(u"5"_s, u"Сдам гараж"_s, u"Разное"_s));
     if (kind == u"change"_s)
@@ -141,19 +141,19 @@ void TestEditHistory::eachEdit()
     QCOMPARE(history.nextUndo(), editOf(kind));
     QCOMPARE(history.nextRedo(), std::nullopt);
 
-    m_workspace->currentRow = 1;
+    m_workspace->setCurrentRow(1);
     QVERIFY(m_workspace->undo().ok());
     QCOMPARE(list(), kThreeAds);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kThreeAds));
-    QCOMPARE(m_workspace->currentRow, rowAfterUndo);
+    QCOMPARE(m_workspace->currentRow(), rowAfterUndo);
     QCOMPARE(history.nextUndo(), std::nullopt);
     QCOMPARE(history.nextRedo(), editOf(kind));
 
-    m_workspace->currentRow = 1;
+    m_workspace->setCurrentRow(1);
     QVERIFY(m_workspace->redo().ok());
     QCOMPARE(list(), edited);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(edited));
-    QCOMPARE(m_workspace->currentRow, rowAfterRedo);
+    QCOMPARE(m_workspace->currentRow(), rowAfterRedo);
     QCOMPARE(history.nextUndo(), editOf(kind));
     QCOMPARE(history.nextRedo(), std::nullopt);
 
@@ -176,7 +176,7 @@ void TestEditHistory::longSequenceBackAndForth()
     for (int i = 0; i < 200; ++i) {
         const int count = m_workspace->ads().adCount();
         const int pick = count == 0 ? 0 : int(random.bounded(3));
-        m_workspace->currentRow = count == 0 ? 1 : 1 + int(random.bounded(count));
+        m_workspace->setCurrentRow(count == 0 ? 1 : 1 + int(random.bounded(count)));
         const QString n = QString::number(i);
         std::optional<QString> runs;
         if (random.bounded(4) != 0)
@@ -230,11 +230,11 @@ void TestEditHistory::editsThatChangeNothingAreNotRecorded()
     // The same fields again (no count chosen keeps the count), a refused
     // character, and no ad at CurrentRow: the step taken back stays there to be
     // made again.
-    m_workspace->currentRow = 2;
+    m_workspace->setCurrentRow(2);
     QVERIFY(m_workspace->changeCurrentAd({std::nullopt, u"Продам велосипед"_s, u"Разное"_s}).ok());
     QVERIFY(!m_workspace->addAd(composed(u"1"_s, u"Сдам|гараж"_s, u"Разное"_s)).ok());
     QVERIFY(!m_workspace->changeCurrentAd(composed(u"1"_s, u"Сдам гараж"_s, u"Раз\nное"_s)).ok());
-    m_workspace->currentRow = 4;
+    m_workspace->setCurrentRow(4);
     QVERIFY(!m_workspace->removeCurrentAd().ok());
     QVERIFY(!m_workspace->changeCurrentAd(composed(u"1"_s, u"Сдам гараж"_s, u"Разное"_s)).ok());
 
@@ -267,14 +267,14 @@ void TestEditHistory::failedSaveLeavesTheStep()
         QVERIFY(m_workspace->undo().ok());
     const QStringList before = list();
     const QByteArray file = read(u"x.txt"_s);
-    m_workspace->currentRow = 1;
+    m_workspace->setCurrentRow(1);
 
     AtomicFile::injectWriteFailureForTests(0, ENOSPC);
     const Status failed = back ? m_workspace->undo() : m_workspace->redo();
     QCOMPARE(failed.message(), u"Disk full"_s);
     QCOMPARE(list(), before);
     QCOMPARE(read(u"x.txt"_s), file);
-    QCOMPARE(m_workspace->currentRow, 1);
+    QCOMPARE(m_workspace->currentRow(), 1);
     const EditHistory &history = m_workspace->history();
     QCOMPARE(back ? history.nextUndo() : history.nextRedo(), editOf(kind));
 
@@ -342,7 +342,7 @@ void TestEditHistory::loadingForgetsTheHistory()
 void TestEditHistory::stepHoldsOneVersionOfTheAd()
 {
     const EditHistory &history = m_workspace->history();
-    m_workspace->currentRow = 2;
+    m_workspace->setCurrentRow(2);
     QVERIFY(m_workspace->changeCurrentAd(composed(u"1"_s, QString(200, u'я'), u"Разное"_s)).ok());
     const qsizetype holdingBefore = history.heapBytes();
     QVERIFY(holdingBefore < 200);

@@ -3,9 +3,9 @@
 // nothing. The tests run as root here, and root may write anywhere, so each
 // operation runs in a child that has become "nobody".
 
-#include "workspace/Workspace.h"
 #include "data/RubricListFile.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +114,7 @@ void TestPermissions::refusedWrites()
         Workspace workspace;
         Status done;
         if (operation == u"save ads file") {
-            workspace.adsPath = folder + u"x.txt"_s;
+            (void)workspace.setAdsPath(folder + u"x.txt"_s);
             (void)workspace.loadAds();
             done = workspace.saveAds();
         } else if (operation == u"AppendRubric") {

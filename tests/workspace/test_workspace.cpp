@@ -1,10 +1,14 @@
-// Adding a rubric through the workspace: the rubric list and the bucket file,
-// and every name refused before anything is touched.
+// Adding a rubric through the workspace: the rubric names the windows show,
+// the rubric list and the bucket file, and every name refused before anything
+// is touched.
 
+#include "files/FileLock.h"
 #include "workspace/Workspace.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "TestFiles.h"
@@ -35,6 +39,8 @@ private Q_SLOTS:
     void refusedRubrics();
     void missingRubricList();
     void bucketCannotBeCreated();
+    void rubricNames();
+    void adsPathTakesTheLockAgain();
 
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
@@ -123,8 +129,8 @@ void TestWorkspace::refusedRubrics()
     QFETCH(QString, adsPath);
     QFETCH(QString, templatePath);
     QFETCH(QString, message);
-    m_workspace->adsPath = adsPath;
-    m_workspace->templatePath = templatePath;
+    (void)m_workspace->setAdsPath(adsPath);
+    m_workspace->setTemplatePath(templatePath);
     QVERIFY(write(u"tpl.txt"_s, "template"));
     QVERIFY(QDir().mkdir(u"Папка.txt"_s));
     QCOMPARE(::mkfifo("pipe.txt", 0600), 0);
@@ -141,7 +147,7 @@ void TestWorkspace::refusedRubrics()
 // The list cannot take the name: no bucket either.
 void TestWorkspace::missingRubricList()
 {
-    m_workspace->rubricsPath = u"Нет такого.txt"_s;
+    m_workspace->setRubricsPath(u"Нет такого.txt"_s);
     const Status added = m_workspace->addRubric(u"Услуги"_s);
     QCOMPARE(added.message(), u"File not found"_s);
     QVERIFY(!QFile::exists(u"Услуги.txt"_s));
@@ -159,6 +165,63 @@ void TestWorkspace::bucketCannotBeCreated()
              qPrintable(added.message()));
     QCOMPARE(read(u"Рубрики.txt"_s), kRubrics + "\r\n" + cp1251(u"Услуги"_s));
     QVERIFY(!QFile::exists(m_dir->filePath(u"нет такой папки"_s)));
+}
+
+// The names the windows show: what loading read, then each addition at the
+// end; never re-read from the file, and kept when a load fails.
+void TestWorkspace::rubricNames()
+{
+    const RubricListModel &names = m_workspace->rubrics();
+    QAbstractItemModelTester tester(const_cast<RubricListModel *>(&names),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(write(u"Рубрики.txt"_s, cp1251(u"Авто\r\n\r\nРабота\r\nАвто"_s)));
+    QVERIFY(m_workspace->loadRubricList().ok());
+    const QStringList read = {u"Авто"_s, QString(), u"Работа"_s, u"Авто"_s};
+    QCOMPARE(names.names(), read);
+    QCOMPARE(names.index(2, 0).data().toString(), u"Работа"_s);
+    QCOMPARE(names.index(2, 0).data(Qt::EditRole).toString(), u"Работа"_s);
+
+    QSignalSpy inserted(&names, &QAbstractItemModel::rowsInserted);
+    QVERIFY(m_workspace->addRubric(u"Услуги"_s).ok());
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 4);
+    QCOMPARE(names.names(), read + QStringList{u"Услуги"_s});
+
+    // Refused: nothing changes.
+    QVERIFY(!m_workspace->addRubric(u"a|b"_s).ok());
+    QCOMPARE(inserted.size(), 1);
+
+    // The file is changed behind the program's back, then cannot be read:
+    // neither reaches the names until a load succeeds.
+    QVERIFY(write(u"Рубрики.txt"_s, cp1251(u"Другое"_s)));
+    QCOMPARE(names.names(), read + QStringList{u"Услуги"_s});
+    m_workspace->setRubricsPath(u"Нет такого.txt"_s);
+    QCOMPARE(m_workspace->loadRubricList().message(), u"File not found"_s);
+    QCOMPARE(names.names(), read + QStringList{u"Услуги"_s});
+
+    // A file that cannot take the name: the operator saw it added, and it stays.
+    QCOMPARE(m_workspace->addRubric(u"Транспорт"_s).message(), u"File not found"_s);
+    QCOMPARE(names.names().last(), u"Транспорт"_s);
+
+    m_workspace->reset();
+    QCOMPARE(names.rowCount(), 0);
+}
+
+// Another ads file is guarded at once once the workspace locks; before that,
+// setting a path takes no lock.
+void TestWorkspace::adsPathTakesTheLockAgain()
+{
+    QVERIFY(m_workspace->setAdsPath(u"y.txt"_s).ok());
+    QCOMPARE(m_workspace->adsLock().state(), FileLock::State::None);
+    QVERIFY(m_workspace->lockAds().ok());
+    QCOMPARE(m_workspace->adsLock().state(), FileLock::State::Taken);
+    Workspace other;
+    QVERIFY(other.lockAds().ok()); // x.txt, free
+    QVERIFY(!m_workspace->setAdsPath(u"x.txt"_s).ok());
+    QVERIFY(!m_workspace->writable().ok());
+    QVERIFY(m_workspace->setAdsPath(u"x.txt"_s).ok()); // the same path: nothing again
+    QVERIFY(m_workspace->setAdsPath(u"y.txt"_s).ok());
+    QVERIFY(m_workspace->writable().ok());
 }
 
 QTEST_GUILESS_MAIN(TestWorkspace)

@@ -2,10 +2,10 @@
 // nothing; and what killed runs left is cleared up when an instance takes the
 // ads file over.
 
-#include "issue/IssueArchive.h"
-#include "workspace/Workspace.h"
 #include "files/FileLock.h"
+#include "issue/IssueArchive.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -138,10 +138,12 @@ void TestWorkspaceLock::lockFollowsTheAdsFile()
     QVERIFY(first->lockAds().ok());
     Workspace second;
     QVERIFY(second.loadAds().ok());
-    second.adsPath = u"y.txt"_s;
+    QVERIFY(second.setAdsPath(u"y.txt"_s).ok()); // no lock asked for yet: none taken
     QVERIFY(second.lockAds().ok());
     QVERIFY(second.writable().ok());
-    second.adsPath = u"x.txt"_s;
+    // Once locking, another ads path is locked at once.
+    QVERIFY(!second.setAdsPath(u"x.txt"_s).ok());
+    QVERIFY(!second.writable().ok());
     QVERIFY(!second.lockAds().ok());
     QVERIFY(!second.writable().ok());
 
