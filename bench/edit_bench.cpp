@@ -31,6 +31,8 @@
 
 #include "BenchSupport.h"
 
+#include "MainWindowControls.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -45,7 +47,7 @@ constexpr int kAds = 100000;
 
 void selectRow(int row)
 {
-    Form1->StringGrid1->setCurrentIndex(Form1->grid().index(row - 1, AdList::Text));
+    mainWindow().StringGrid1->setCurrentIndex(Form1->grid().index(row - 1, AdList::Text));
 }
 
 } // namespace
@@ -76,12 +78,12 @@ int main(int argc, char **argv)
     if (!startWindows(kAds))
         return 1;
 
-    Form1->Memo1->setPlainText(u"Продам гараж у парка,\nсухой погреб, свет.\nТел. 2-33-71"_s);
-    Form1->RadioButton2->setChecked(true);
-    Form1->ComboBox1->setCurrentIndex(0);
+    mainWindow().Memo1->setPlainText(u"Продам гараж у парка,\nсухой погреб, свет.\nТел. 2-33-71"_s);
+    mainWindow().RadioButton2->setChecked(true);
+    mainWindow().ComboBox1->setCurrentIndex(0);
 
     const Figures add = timeIt(
-        repetitions, [] {}, [] { Form1->Button1->click(); }, messages);
+        repetitions, [] {}, [] { mainWindow().Button1->click(); }, messages);
     const Figures change = timeIt(
         repetitions,
         [] {

@@ -46,6 +46,8 @@
 
 #include "BenchSupport.h"
 
+#include "MainWindowControls.h"
+
 #include <malloc.h>
 
 #include <cstdio>
@@ -61,7 +63,7 @@ constexpr int kMemoryEdits = 10000;
 
 void selectRow(int row)
 {
-    Form1->StringGrid1->setCurrentIndex(Form1->grid().index(row - 1, AdList::Text));
+    mainWindow().StringGrid1->setCurrentIndex(Form1->grid().index(row - 1, AdList::Text));
 }
 
 void print(const char *name, const Figures &f)
@@ -98,15 +100,16 @@ int windowFigures(int repetitions)
     }
     FindWindow1->hide();
 
-    Form1->Memo1->setPlainText(u"Продам гараж у парка,\nсухой погреб, свет.\nТел. 2-33-71"_s);
-    Form1->RadioButton2->setChecked(true);
-    Form1->ComboBox1->setCurrentIndex(0);
+    mainWindow().Memo1->setPlainText(u"Продам гараж у парка,\nсухой погреб, свет.\nТел. 2-33-71"_s);
+    mainWindow().RadioButton2->setChecked(true);
+    mainWindow().ComboBox1->setCurrentIndex(0);
     const std::pair<const char *, std::function<void()>> edits[] = {
-        {"add", [] { Form1->Button1->click(); }},
+        {"add", [] { mainWindow().Button1->click(); }},
         {"change (middle ad)",
          [] {
              selectRow(kAds / 2);
-             Form1->Memo1->setPlainText(u"Изменённый текст "_s + QString::number(Form1->grid().adCount()));
+             mainWindow().Memo1->setPlainText(u"Изменённый текст "_s +
+                                              QString::number(Form1->grid().adCount()));
              showModeless(Form5);
              Form5->Button1->click();
          }},
@@ -123,7 +126,7 @@ int windowFigures(int repetitions)
             edit();
             QCoreApplication::processEvents();
             for (const auto &[item, ms] :
-                 {std::pair{Form1->UndoItem, &undo}, std::pair{Form1->RedoItem, &redo}}) {
+                 {std::pair{mainWindow().UndoItem, &undo}, std::pair{mainWindow().RedoItem, &redo}}) {
                 QElapsedTimer timer;
                 timer.start();
                 item->trigger();

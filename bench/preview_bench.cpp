@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        Form1->PreviewIssueAction->trigger();
+        Form1->PreviewIssueClick();
         QCoreApplication::processEvents();
         times.push_back(timer.nsecsElapsed() / 1e6);
         IssuePreviewWindow *preview = Form1->findChild<IssuePreviewWindow *>();

@@ -33,6 +33,8 @@
 #include "ui/Windows.h"
 #include "workspace/Workspace.h"
 
+#include "MainWindowControls.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -97,20 +99,20 @@ int measureInChild(int argc, char **argv, int ads)
     QCoreApplication::processEvents();
     const double startMs = elapsedMs(g_sinceStart);
 
-    Form1->Memo1->setPlainText(u"Продам гараж у парка,\nсухой погреб, свет.\nТел. 2-33-71"_s);
-    Form1->RadioButton2->setChecked(true);
-    Form1->ComboBox1->setCurrentIndex(0);
+    mainWindow().Memo1->setPlainText(u"Продам гараж у парка,\nсухой погреб, свет.\nТел. 2-33-71"_s);
+    mainWindow().RadioButton2->setChecked(true);
+    mainWindow().ComboBox1->setCurrentIndex(0);
     const Bench::Figures change = Bench::timeIt(
         3,
         [ads] {
-            Form1->StringGrid1->setCurrentIndex(Form1->grid().index(ads / 2, AdList::Text));
+            mainWindow().StringGrid1->setCurrentIndex(Form1->grid().index(ads / 2, AdList::Text));
             showModeless(Form5);
         },
         [] { Form5->Button1->click(); }, messages);
 
     QElapsedTimer timer;
     timer.start();
-    Form1->PreviewIssueAction->trigger();
+    mainWindow().PreviewIssueAction->trigger();
     QCoreApplication::processEvents();
     const double previewMs = elapsedMs(timer);
     IssuePreviewWindow *preview = Form1->findChild<IssuePreviewWindow *>();

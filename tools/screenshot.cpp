@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     workspace.reset();
     CreateWindows(workspace);
     Form1->show();
-    Form1->StringGrid1->setCurrentIndex(Form1->grid().index(6, AdList::Text));
+    Form1->selectCell(7, AdList::Text);
     showModeless(AboutBox2);
     AboutBox2->Edit1->setText(QStringLiteral("Выпуск 12.doc"));
     QCoreApplication::processEvents();
@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     painter.end();
     bool saved = picture.save(target, "PNG");
     if (argc == 3) {
-        Form1->PreviewIssueAction->trigger();
+        Form1->PreviewIssueClick();
         QCoreApplication::processEvents();
         auto *preview = Form1->findChild<IssuePreviewWindow *>();
         saved = saved && preview && preview->grab().save(previewTarget, "PNG");

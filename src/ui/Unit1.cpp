@@ -54,6 +54,13 @@ public:
     }
 };
 
+// Each menu item is found by its design name, as the controls are.
+void nameActions(std::initializer_list<std::pair<QAction *, const char *>> actions)
+{
+    for (const auto &[action, name] : actions)
+        action->setObjectName(QLatin1String(name));
+}
+
 } // namespace
 
 QFont mainWindowFont()
@@ -149,6 +156,14 @@ void TForm1::buildMenu()
     N3->setObjectName(QStringLiteral("N3"));
     N6->setObjectName(QStringLiteral("N6"));
 
+    nameActions({{N2, "N2"},
+                 {N4, "N4"},
+                 {N5, "N5"},
+                 {N7, "N7"},
+                 {PreviewIssueAction, "PreviewIssueAction"},
+                 {TakeBackIssueAction, "TakeBackIssueAction"},
+                 {SavePdfAction, "SavePdfAction"}});
+
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
@@ -191,6 +206,12 @@ void TForm1::buildEditMenu()
     FindNextItem->setShortcut(QKeySequence(Qt::Key_F3));
     FindPreviousItem = edit->addAction(QStringLiteral("Найти ранее"));
     FindPreviousItem->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+
+    nameActions({{UndoItem, "UndoItem"},
+                 {RedoItem, "RedoItem"},
+                 {FindItem, "FindItem"},
+                 {FindNextItem, "FindNextItem"},
+                 {FindPreviousItem, "FindPreviousItem"}});
 
     connect(UndoItem, &QAction::triggered, this, &TForm1::UndoItemClick);
     connect(RedoItem, &QAction::triggered, this, &TForm1::RedoItemClick);

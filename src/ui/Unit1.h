@@ -39,42 +39,6 @@ public:
     // one space; a line break at the very end adds nothing.
     ComposedAd ComposeAd();
 
-    AdGridView *StringGrid1 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QRadioButton *RadioButton1 = nullptr;
-    QRadioButton *RadioButton2 = nullptr;
-    QRadioButton *RadioButton3 = nullptr;
-    QRadioButton *RadioButton4 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *Button3 = nullptr;
-    QPushButton *Button4 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QFrame *Bevel1 = nullptr;
-    QFrame *Bevel2 = nullptr;
-
-    QAction *N2 = nullptr;                  // Файл > Выход
-    QAction *N4 = nullptr;                  // Рубрики > Добавить
-    QAction *N5 = nullptr;                  // Директории
-    QAction *N7 = nullptr;                  // Справка > О программе
-    QAction *PreviewIssueAction = nullptr;  // Выпуск > Предпросмотр…
-    QAction *TakeBackIssueAction = nullptr; // Выпуск > Отменить последний выпуск
-    QAction *SavePdfAction = nullptr;       // Выпуск > Сохранить в PDF…
-
-    // Правка: taking edits back and making them again, and finding ads.
-    QAction *UndoItem = nullptr;
-    QAction *RedoItem = nullptr;
-    QAction *FindItem = nullptr;
-    QAction *FindNextItem = nullptr;
-    QAction *FindPreviousItem = nullptr;
-
     void N2Click();
     void N4Click();
     void N5Click();
@@ -130,6 +94,44 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The controls and menu items by their design names, which are also their
+    // objectNames: tests find them by those.
+    AdGridView *StringGrid1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QLineEdit *Edit3 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *RadioButton2 = nullptr;
+    QRadioButton *RadioButton3 = nullptr;
+    QRadioButton *RadioButton4 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QFrame *Bevel1 = nullptr;
+    QFrame *Bevel2 = nullptr;
+
+    QAction *N2 = nullptr;                  // Файл > Выход
+    QAction *N4 = nullptr;                  // Рубрики > Добавить
+    QAction *N5 = nullptr;                  // Директории
+    QAction *N7 = nullptr;                  // Справка > О программе
+    QAction *PreviewIssueAction = nullptr;  // Выпуск > Предпросмотр…
+    QAction *TakeBackIssueAction = nullptr; // Выпуск > Отменить последний выпуск
+    QAction *SavePdfAction = nullptr;       // Выпуск > Сохранить в PDF…
+
+    // Правка: taking edits back and making them again, and finding ads.
+    QAction *UndoItem = nullptr;
+    QAction *RedoItem = nullptr;
+    QAction *FindItem = nullptr;
+    QAction *FindNextItem = nullptr;
+    QAction *FindPreviousItem = nullptr;
+
     void buildControls();
     void buildMenu();
     void buildEditMenu();

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "AdLines.h"
+#include "MainWindowControls.h"
 #include "TestFiles.h"
 
 namespace WindowTest {
@@ -43,7 +44,7 @@ inline QStringList gridAds()
 // Clicks a cell of the grid; row 1 is the first ad.
 inline void clickCell(int row, int column = AdList::Text)
 {
-    AdGridView *view = Form1->StringGrid1;
+    AdGridView *view = mainWindow().StringGrid1;
     const QModelIndex index = Form1->grid().index(row - 1, column);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());

@@ -108,7 +108,7 @@ void TestBuildDialog::startWith(const QStringList &ads)
 
 void TestBuildDialog::openDialog()
 {
-    click(Form1->Button4);
+    click(mainWindow().Button4);
     QVERIFY(AboutBox2->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(AboutBox2));
 }
@@ -236,13 +236,13 @@ void TestBuildDialog::saveDialog()
 // others count down; "Всего:" and the rubric selector are left alone.
 void TestBuildDialog::buildFromTheDialog()
 {
-    click(Form1->Button3);
-    QCOMPARE(Form1->Label4->text(), u"3"_s);
-    Form1->ComboBox1->setEditText(u"Набранная рубрика"_s);
+    click(mainWindow().Button3);
+    QCOMPARE(mainWindow().Label4->text(), u"3"_s);
+    mainWindow().ComboBox1->setEditText(u"Набранная рубрика"_s);
     const QStringList items = [] {
         QStringList names;
-        for (int i = 0; i < Form1->ComboBox1->count(); ++i)
-            names << Form1->ComboBox1->itemText(i);
+        for (int i = 0; i < mainWindow().ComboBox1->count(); ++i)
+            names << mainWindow().ComboBox1->itemText(i);
         return names;
     }();
     WindowTest::clickCell(1, AdList::Runs);
@@ -258,11 +258,11 @@ void TestBuildDialog::buildFromTheDialog()
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(after));
     QVERIFY(read(u"Выпуск.doc"_s).startsWith("{\\rtf1"));
     QCOMPARE(WindowTest::workspace().currentRow(), 2); // the row of the removed ad
-    QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(0, AdList::Runs));
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам комнату"_s);
-    QCOMPARE(Form1->Label4->text(), u"3"_s);
-    QCOMPARE(Form1->ComboBox1->currentText(), u"Набранная рубрика"_s);
-    QCOMPARE(Form1->ComboBox1->count(), items.size());
+    QCOMPARE(mainWindow().StringGrid1->currentIndex(), Form1->grid().index(0, AdList::Runs));
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Сдам комнату"_s);
+    QCOMPARE(mainWindow().Label4->text(), u"3"_s);
+    QCOMPARE(mainWindow().ComboBox1->currentText(), u"Набранная рубрика"_s);
+    QCOMPARE(mainWindow().ComboBox1->count(), items.size());
 }
 
 void TestBuildDialog::lastRowRunsOutUnderTheCell_data()
@@ -296,10 +296,10 @@ void TestBuildDialog::lastRowRunsOutUnderTheCell()
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(Form1->grid().adCount(), rowsLeft);
     QCOMPARE(WindowTest::workspace().currentRow(), currentRow);
-    QCOMPARE(Form1->Memo1->toPlainText(), memo);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), memo);
     const QModelIndex expected =
         rowsLeft > 0 ? Form1->grid().index(rowsLeft - 1, AdList::Rubric) : QModelIndex();
-    QCOMPARE(Form1->StringGrid1->currentIndex(), expected);
+    QCOMPARE(mainWindow().StringGrid1->currentIndex(), expected);
 }
 
 // A build that stops shows why, stays shown and consumes nothing.
@@ -317,7 +317,7 @@ void TestBuildDialog::failedBuildKeepsEverything()
     QCOMPARE(WindowTest::gridAds(), kAds);
     QCOMPARE(read(u"x.txt"_s), before);
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
-    QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, AdList::Text));
+    QCOMPARE(mainWindow().StringGrid1->currentIndex(), Form1->grid().index(1, AdList::Text));
 }
 
 void TestBuildDialog::adsFileSaveFailsAfterTheBuild()

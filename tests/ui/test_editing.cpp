@@ -62,7 +62,7 @@ void click(QWidget *button)
 // Clicks a cell of the grid; row 1 is the first ad.
 void selectCell(int row, int column = AdList::Text)
 {
-    AdGridView *view = Form1->StringGrid1;
+    AdGridView *view = mainWindow().StringGrid1;
     const QModelIndex index = Form1->grid().index(row - 1, column);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
@@ -72,13 +72,13 @@ QRadioButton *radioButton(int number)
 {
     switch (number) {
     case 1:
-        return Form1->RadioButton1;
+        return mainWindow().RadioButton1;
     case 2:
-        return Form1->RadioButton2;
+        return mainWindow().RadioButton2;
     case 3:
-        return Form1->RadioButton3;
+        return mainWindow().RadioButton3;
     case 4:
-        return Form1->RadioButton4;
+        return mainWindow().RadioButton4;
     }
     return nullptr;
 }
@@ -86,15 +86,15 @@ QRadioButton *radioButton(int number)
 // Sets the input controls an ad is composed from; radio 0 checks nothing.
 void fillInputs(const QString &memo, int radio, const QString &edit2, const QString &rubric)
 {
-    Form1->Memo1->setPlainText(memo);
+    mainWindow().Memo1->setPlainText(memo);
     if (QRadioButton *button = radioButton(radio))
         click(button);
-    Form1->Edit2->setText(edit2);
-    const int item = Form1->ComboBox1->findText(rubric);
+    mainWindow().Edit2->setText(edit2);
+    const int item = mainWindow().ComboBox1->findText(rubric);
     if (item >= 0 && !rubric.isEmpty())
-        Form1->ComboBox1->setCurrentIndex(item);
+        mainWindow().ComboBox1->setCurrentIndex(item);
     else
-        Form1->ComboBox1->setEditText(rubric);
+        mainWindow().ComboBox1->setEditText(rubric);
 }
 
 // A text well beyond the memo's width, without a line break.
@@ -223,7 +223,7 @@ void TestEditing::dialogs()
 
     const bool change = which == u"change"_s;
     QDialog *dialog = change ? static_cast<QDialog *>(Form5) : static_cast<QDialog *>(OKBottomDlg);
-    QPushButton *mainButton = change ? Form1->Button2 : Form1->BitBtn1;
+    QPushButton *mainButton = change ? mainWindow().Button2 : mainWindow().BitBtn1;
     QPushButton *ok = change ? Form5->Button1 : OKBottomDlg->OKBtn;
     QPushButton *cancel = change ? Form5->Button2 : OKBottomDlg->CancelBtn;
     QLabel *label = change ? Form5->Label1 : OKBottomDlg->Label1;
@@ -341,19 +341,19 @@ void TestEditing::compose()
 
     selectCell(2);
     fillInputs(memo, radio, edit2, rubric);
-    click(Form1->Button1);
+    click(mainWindow().Button1);
 
     const QStringList expected = kThreeAds + QStringList{storedLine};
     QCOMPARE(gridAds(), expected);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(expected));
-    QCOMPARE(Form1->Edit3->text(), Form1->grid().cell(3, AdList::Text));
+    QCOMPARE(mainWindow().Edit3->text(), Form1->grid().cell(3, AdList::Text));
     QVERIFY(m_messages.isEmpty());
 
     // Adding leaves the inputs, the selection and CurrentRow alone.
-    QCOMPARE(Form1->Memo1->toPlainText(), memo);
-    QCOMPARE(Form1->Edit2->text(), edit2);
-    QCOMPARE(Form1->ComboBox1->currentText(), rubric);
-    QCOMPARE(Form1->StringGrid1->currentIndex().row(), 1);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), memo);
+    QCOMPARE(mainWindow().Edit2->text(), edit2);
+    QCOMPARE(mainWindow().ComboBox1->currentText(), rubric);
+    QCOMPARE(mainWindow().StringGrid1->currentIndex().row(), 1);
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
 }
 
@@ -361,9 +361,9 @@ void TestEditing::wrappedTextIsStoredAsTyped()
 {
     const QString text = longText();
     fillInputs(text, 1, QString(), u"Недвижимость"_s);
-    QTRY_VERIFY(displayLines(Form1->Memo1) > 1);
+    QTRY_VERIFY(displayLines(mainWindow().Memo1) > 1);
 
-    click(Form1->Button1);
+    click(mainWindow().Button1);
     QCOMPARE(Form1->grid().cell(3, AdList::Text), text);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kThreeAds + QStringList{u"1|"_s + text + u"|Недвижимость|"_s}));
 }
@@ -372,34 +372,34 @@ void TestEditing::addTwice()
 {
     selectCell(1);
     fillInputs(u"Отдам котят"_s, 1, QString(), u"Разное"_s);
-    click(Form1->Button1);
-    click(Form1->Button1);
+    click(mainWindow().Button1);
+    click(mainWindow().Button1);
 
     const QString added = u"1|Отдам котят|Разное|"_s;
     const QStringList expected = kThreeAds + QStringList{added, added};
     QCOMPARE(gridAds(), expected);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(expected));
     QCOMPARE(WindowTest::workspace().currentRow(), 1);
-    QCOMPARE(Form1->StringGrid1->currentIndex().row(), 0);
+    QCOMPARE(mainWindow().StringGrid1->currentIndex().row(), 0);
 }
 
 void TestEditing::addAfterDeletingTheOnlyAd()
 {
     startWith({kA});
     selectCell(1);
-    click(Form1->BitBtn1);
+    click(mainWindow().BitBtn1);
     click(OKBottomDlg->OKBtn);
     QCOMPARE(gridAds(), QStringList());
     QCOMPARE(read(u"x.txt"_s), QByteArray());
 
     fillInputs(u"Сдам дачу"_s, 2, QString(), u"Недвижимость"_s);
-    click(Form1->Button1);
+    click(mainWindow().Button1);
     QCOMPARE(gridAds(), QStringList{u"2|Сдам дачу|Недвижимость|"_s});
     QCOMPARE(WindowTest::workspace().currentRow(), 1);
 
     // CurrentRow, still 1, designates the new ad.
     fillInputs(u"Сдам дачу на лето"_s, 3, QString(), u"Недвижимость"_s);
-    click(Form1->Button2);
+    click(mainWindow().Button2);
     click(Form5->Button1);
     QCOMPARE(gridAds(), QStringList{u"3|Сдам дачу на лето|Недвижимость|"_s});
     QVERIFY(m_messages.isEmpty());
@@ -436,7 +436,7 @@ void TestEditing::change()
     startWith(ads);
     selectCell(row);
     QCOMPARE(WindowTest::workspace().currentRow(), row);
-    click(Form1->Button2);
+    click(mainWindow().Button2);
     QVERIFY(Form5->isVisible());
 
     // The inputs as they are when "OK" is pressed count, not when the dialog opened.
@@ -447,7 +447,7 @@ void TestEditing::change()
     QCOMPARE(gridAds(), expected);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(expected));
     QCOMPARE(WindowTest::workspace().currentRow(), row);
-    QCOMPARE(Form1->StringGrid1->currentIndex().row(), row - 1);
+    QCOMPARE(mainWindow().StringGrid1->currentIndex().row(), row - 1);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -455,12 +455,12 @@ void TestEditing::changeWithoutTouchingTheMemoKeepsTheText()
 {
     const QStringList ads = {kA, u"2|"_s + longText() + u"|Разное|"_s, kC};
     startWith(ads);
-    click(Form1->RadioButton2);
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(u"Разное"_s));
+    click(mainWindow().RadioButton2);
+    mainWindow().ComboBox1->setCurrentIndex(mainWindow().ComboBox1->findText(u"Разное"_s));
     selectCell(2);
-    QTRY_VERIFY(displayLines(Form1->Memo1) > 1);
+    QTRY_VERIFY(displayLines(mainWindow().Memo1) > 1);
 
-    click(Form1->Button2);
+    click(mainWindow().Button2);
     click(Form5->Button1);
 
     QCOMPARE(gridAds(), ads);
@@ -494,7 +494,7 @@ void TestEditing::remove()
 
     startWith(ads);
     selectCell(row, AdList::Rubric);
-    click(Form1->BitBtn1);
+    click(mainWindow().BitBtn1);
     QVERIFY(OKBottomDlg->isVisible());
     click(OKBottomDlg->OKBtn);
 
@@ -502,9 +502,10 @@ void TestEditing::remove()
     QCOMPARE(gridAds(), expected);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(expected));
     QCOMPARE(WindowTest::workspace().currentRow(), currentRow);
-    QCOMPARE(Form1->Memo1->toPlainText(), memo);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), memo);
     if (!expected.isEmpty())
-        QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(currentRow - 1, AdList::Rubric));
+        QCOMPARE(mainWindow().StringGrid1->currentIndex(),
+                 Form1->grid().index(currentRow - 1, AdList::Rubric));
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -513,9 +514,9 @@ void TestEditing::deleteTwiceInTheMiddle()
     const QString kD = u"1|Потерян зонт|Разное|"_s;
     startWith({kA, kB, kC, kD});
     selectCell(2);
-    click(Form1->BitBtn1);
+    click(mainWindow().BitBtn1);
     click(OKBottomDlg->OKBtn);
-    click(Form1->BitBtn1);
+    click(mainWindow().BitBtn1);
     click(OKBottomDlg->OKBtn);
 
     // CurrentRow designates the ad that moved up, so the second delete removes it.
@@ -547,7 +548,7 @@ void TestEditing::okWithNoAdDesignated()
     fillInputs(u"Сдам гараж"_s, 1, QString(), u"Недвижимость"_s);
     const bool change = which == u"change"_s;
     QDialog *dialog = change ? static_cast<QDialog *>(Form5) : static_cast<QDialog *>(OKBottomDlg);
-    click(change ? Form1->Button2 : Form1->BitBtn1);
+    click(change ? mainWindow().Button2 : mainWindow().BitBtn1);
 
     // Gone, the file would come back if anything were written.
     QVERIFY(QFile::remove(u"x.txt"_s));
@@ -558,25 +559,25 @@ void TestEditing::okWithNoAdDesignated()
     QVERIFY(!QFile::exists(u"x.txt"_s));
     QVERIFY(dialog->isVisible());
     QCOMPARE(WindowTest::workspace().currentRow(), currentRow);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам гараж"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Сдам гараж"_s);
 }
 
 void TestEditing::bothDialogsFollowTheSelection()
 {
     selectCell(1);
-    click(Form1->Button2);
-    click(Form1->BitBtn1);
+    click(mainWindow().Button2);
+    click(mainWindow().BitBtn1);
     QVERIFY(Form5->isVisible());
     QVERIFY(OKBottomDlg->isVisible());
 
     // The main window stays usable meanwhile.
     fillInputs(u"Отдам котят"_s, 1, QString(), u"Разное"_s);
-    click(Form1->Button1);
+    click(mainWindow().Button1);
     const QString added = u"1|Отдам котят|Разное|"_s;
     QCOMPARE(gridAds(), (QStringList{kA, kB, kC, added}));
 
     selectCell(3);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Ищу работу"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Ищу работу"_s);
     fillInputs(u"Ищу работу водителем"_s, 2, QString(), u"Работа"_s);
     click(Form5->Button1);
     QVERIFY(!Form5->isVisible());
@@ -618,15 +619,15 @@ void TestEditing::failedSave()
     QVERIFY(QFile::setPermissions(u"x.txt"_s, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     QDialog *dialog = nullptr;
-    QPushButton *ok = Form1->Button1;
+    QPushButton *ok = mainWindow().Button1;
     if (command == u"change"_s) {
         dialog = Form5;
         ok = Form5->Button1;
-        click(Form1->Button2);
+        click(mainWindow().Button2);
     } else if (command == u"delete"_s) {
         dialog = OKBottomDlg;
         ok = OKBottomDlg->OKBtn;
-        click(Form1->BitBtn1);
+        click(mainWindow().BitBtn1);
     }
     click(ok);
 
@@ -687,15 +688,15 @@ void TestEditing::refusedCharacters()
 
     selectCell(2);
     fillInputs(memo, radio, edit2, rubric);
-    QCOMPARE(Form1->ComboBox1->currentText(), rubric);
+    QCOMPARE(mainWindow().ComboBox1->currentText(), rubric);
     const QByteArray before = read(u"x.txt"_s);
 
-    click(Form1->Button1);
+    click(mainWindow().Button1);
     QCOMPARE(m_messages, QStringList{message});
     QCOMPARE(gridAds(), kThreeAds);
     QCOMPARE(read(u"x.txt"_s), before);
 
-    click(Form1->Button2);
+    click(mainWindow().Button2);
     click(Form5->Button1);
     QCOMPARE(m_messages, (QStringList{message, message}));
     QCOMPARE(gridAds(), kThreeAds);

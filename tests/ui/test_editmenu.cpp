@@ -42,8 +42,8 @@ void click(QWidget *button)
 // Keys pressed with the grid focused, where the operator works.
 void pressOnGrid(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    Form1->StringGrid1->setFocus();
-    QTest::keyClick(Form1->StringGrid1, key, modifiers);
+    mainWindow().StringGrid1->setFocus();
+    QTest::keyClick(mainWindow().StringGrid1, key, modifiers);
 }
 
 void undoKey()
@@ -53,7 +53,7 @@ void undoKey()
 
 QString currentMemo()
 {
-    return Form1->Memo1->toPlainText();
+    return mainWindow().Memo1->toPlainText();
 }
 
 } // namespace
@@ -108,16 +108,16 @@ void TestEditMenu::startWith(const QStringList &adLines)
 void TestEditMenu::runCommand(const QString &command)
 {
     clickCell(2);
-    Form1->Memo1->setPlainText(u"Сдам гараж"_s);
-    click(Form1->RadioButton3);
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(u"Недвижимость"_s));
+    mainWindow().Memo1->setPlainText(u"Сдам гараж"_s);
+    click(mainWindow().RadioButton3);
+    mainWindow().ComboBox1->setCurrentIndex(mainWindow().ComboBox1->findText(u"Недвижимость"_s));
     if (command == u"add"_s) {
-        click(Form1->Button1);
+        click(mainWindow().Button1);
     } else if (command == u"change"_s) {
-        click(Form1->Button2);
+        click(mainWindow().Button2);
         click(Form5->Button1);
     } else {
-        click(Form1->BitBtn1);
+        click(mainWindow().BitBtn1);
         click(OKBottomDlg->OKBtn);
     }
     Form1->activateWindow();
@@ -144,20 +144,20 @@ void TestEditMenu::menu()
         items << (a->isSeparator() ? u"-"_s : a->text() + u' ' + a->shortcuts().value(0).toString());
     QCOMPARE(items, (QStringList{u"Отменить Ctrl+Z"_s, u"Повторить Ctrl+Y"_s, u"-"_s, u"Найти… Ctrl+F"_s,
                                  u"Найти далее F3"_s, u"Найти ранее Shift+F3"_s}));
-    QCOMPARE(Form1->RedoItem->shortcuts(),
+    QCOMPARE(mainWindow().RedoItem->shortcuts(),
              (QList<QKeySequence>{QKeySequence(u"Ctrl+Y"_s), QKeySequence(u"Ctrl+Shift+Z"_s)}));
 
     // Nothing to take back or make again yet.
-    QVERIFY(!Form1->UndoItem->isEnabled());
-    QVERIFY(!Form1->RedoItem->isEnabled());
-    QVERIFY(Form1->FindItem->isEnabled());
+    QVERIFY(!mainWindow().UndoItem->isEnabled());
+    QVERIFY(!mainWindow().RedoItem->isEnabled());
+    QVERIFY(mainWindow().FindItem->isEnabled());
 }
 
 void TestEditMenu::menuFromTheKeyboard()
 {
-    Form1->StringGrid1->setFocus();
-    QTRY_VERIFY(Form1->StringGrid1->hasFocus());
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_Alt);
+    mainWindow().StringGrid1->setFocus();
+    QTRY_VERIFY(mainWindow().StringGrid1->hasFocus());
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_Alt);
     QMenuBar *bar = Form1->menuBar();
     QTRY_COMPARE(bar->activeAction(), bar->actions().first());
     QTest::keyClick(bar, Qt::Key_Right);
@@ -166,9 +166,9 @@ void TestEditMenu::menuFromTheKeyboard()
     QMenu *edit = bar->activeAction()->menu();
     QTRY_VERIFY(edit->isVisible());
     // Down to "Найти…", past the disabled "Отменить" and "Повторить".
-    for (int i = 0; i < 4 && edit->activeAction() != Form1->FindItem; ++i)
+    for (int i = 0; i < 4 && edit->activeAction() != mainWindow().FindItem; ++i)
         QTest::keyClick(edit, Qt::Key_Down);
-    QCOMPARE(edit->activeAction(), Form1->FindItem);
+    QCOMPARE(edit->activeAction(), mainWindow().FindItem);
     QTest::keyClick(edit, Qt::Key_Return);
     QTRY_VERIFY(FindWindow1->isVisible());
     QTRY_VERIFY(FindWindow1->QueryEdit->hasFocus());
@@ -201,15 +201,16 @@ void TestEditMenu::undoAndRedo()
 
     runCommand(command);
     QCOMPARE(gridAds(), edited);
-    QVERIFY(Form1->UndoItem->isEnabled());
-    QCOMPARE(Form1->UndoItem->text(), u"Отменить "_s + step);
-    QVERIFY(!Form1->RedoItem->isEnabled());
-    QCOMPARE(Form1->RedoItem->text(), u"Повторить"_s);
+    QVERIFY(mainWindow().UndoItem->isEnabled());
+    QCOMPARE(mainWindow().UndoItem->text(), u"Отменить "_s + step);
+    QVERIFY(!mainWindow().RedoItem->isEnabled());
+    QCOMPARE(mainWindow().RedoItem->text(), u"Повторить"_s);
 
     auto expectSelected = [](int row, const QStringList &ads) {
         QCOMPARE(WindowTest::workspace().currentRow(), row);
-        QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(row - 1, AdList::Rubric));
-        QVERIFY(Form1->StringGrid1->selectionModel()->isSelected(Form1->StringGrid1->currentIndex()));
+        QCOMPARE(mainWindow().StringGrid1->currentIndex(), Form1->grid().index(row - 1, AdList::Rubric));
+        QVERIFY(
+            mainWindow().StringGrid1->selectionModel()->isSelected(mainWindow().StringGrid1->currentIndex()));
         QCOMPARE(currentMemo(), ads[row - 1].section(u'|', 1, 1));
     };
 
@@ -218,26 +219,26 @@ void TestEditMenu::undoAndRedo()
     QCOMPARE(gridAds(), kThreeAds);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kThreeAds));
     expectSelected(rowAfterUndo, kThreeAds);
-    QVERIFY(!Form1->UndoItem->isEnabled());
-    QCOMPARE(Form1->UndoItem->text(), u"Отменить"_s);
-    QVERIFY(Form1->RedoItem->isEnabled());
-    QCOMPARE(Form1->RedoItem->text(), u"Повторить "_s + step);
+    QVERIFY(!mainWindow().UndoItem->isEnabled());
+    QCOMPARE(mainWindow().UndoItem->text(), u"Отменить"_s);
+    QVERIFY(mainWindow().RedoItem->isEnabled());
+    QCOMPARE(mainWindow().RedoItem->text(), u"Повторить "_s + step);
 
     clickCell(1, AdList::Rubric);
     pressOnGrid(Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(gridAds(), edited);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(edited));
     expectSelected(rowAfterRedo, edited);
-    QCOMPARE(Form1->UndoItem->text(), u"Отменить "_s + step);
-    QVERIFY(!Form1->RedoItem->isEnabled());
+    QCOMPARE(mainWindow().UndoItem->text(), u"Отменить "_s + step);
+    QVERIFY(!mainWindow().RedoItem->isEnabled());
 
     // The other key for making it again, and the menu items themselves.
     undoKey();
     pressOnGrid(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(gridAds(), edited);
-    Form1->UndoItem->trigger();
+    mainWindow().UndoItem->trigger();
     QCOMPARE(gridAds(), kThreeAds);
-    Form1->RedoItem->trigger();
+    mainWindow().RedoItem->trigger();
     QCOMPARE(gridAds(), edited);
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(edited));
     QVERIFY(m_folder->messages.isEmpty());
@@ -247,14 +248,14 @@ void TestEditMenu::undoAndRedo()
 void TestEditMenu::memoKeepsItsOwnUndo()
 {
     runCommand(u"delete"_s);
-    Form1->Memo1->setFocus();
-    Form1->Memo1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(Form1->Memo1, u"abc"_s);
+    mainWindow().Memo1->setFocus();
+    mainWindow().Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(mainWindow().Memo1, u"abc"_s);
     QCOMPARE(currentMemo(), u"Сдам гаражabc"_s);
-    QTest::keyClick(Form1->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(mainWindow().Memo1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(currentMemo(), u"Сдам гараж"_s);
     QCOMPARE(gridAds(), (QStringList{kA, kC}));
-    QVERIFY(Form1->UndoItem->isEnabled());
+    QVERIFY(mainWindow().UndoItem->isEnabled());
 }
 
 // A step whose save fails shows the message and changes nothing the operator
@@ -273,11 +274,11 @@ void TestEditMenu::failedSaveLeavesTheStep()
     QCOMPARE(m_folder->messages, QStringList{u"File access denied."_s});
     QCOMPARE(gridAds(), (QStringList{kA, kC, kD}));
     QCOMPARE(read(u"x.txt"_s), before);
-    QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, AdList::Rubric));
+    QCOMPARE(mainWindow().StringGrid1->currentIndex(), Form1->grid().index(1, AdList::Rubric));
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
     QCOMPARE(currentMemo(), u"Ищу работу"_s);
-    QCOMPARE(Form1->UndoItem->text(), u"Отменить удаление объявления"_s);
-    QVERIFY(!Form1->RedoItem->isEnabled());
+    QCOMPARE(mainWindow().UndoItem->text(), u"Отменить удаление объявления"_s);
+    QVERIFY(!mainWindow().RedoItem->isEnabled());
 
     QVERIFY(QFile::setPermissions(u"x.txt"_s, QFile::ReadOwner | QFile::WriteOwner));
     undoKey();
@@ -294,20 +295,20 @@ void TestEditMenu::buildForgetsTheHistory()
     runCommand(u"add"_s);
     runCommand(u"delete"_s);
     undoKey();
-    QVERIFY(Form1->UndoItem->isEnabled());
-    QVERIFY(Form1->RedoItem->isEnabled());
+    QVERIFY(mainWindow().UndoItem->isEnabled());
+    QVERIFY(mainWindow().RedoItem->isEnabled());
 
-    click(Form1->Button4);
+    click(mainWindow().Button4);
     AboutBox2->Edit1->setText(u"Выпуск.doc"_s);
     click(AboutBox2->OKButton);
     QVERIFY2(m_folder->messages.isEmpty(), qPrintable(m_folder->messages.join(u'\n')));
     QVERIFY(!AboutBox2->isVisible());
     QVERIFY(QFile::exists(u"Выпуск.doc"_s));
 
-    QVERIFY(!Form1->UndoItem->isEnabled());
-    QCOMPARE(Form1->UndoItem->text(), u"Отменить"_s);
-    QVERIFY(!Form1->RedoItem->isEnabled());
-    QCOMPARE(Form1->RedoItem->text(), u"Повторить"_s);
+    QVERIFY(!mainWindow().UndoItem->isEnabled());
+    QCOMPARE(mainWindow().UndoItem->text(), u"Отменить"_s);
+    QVERIFY(!mainWindow().RedoItem->isEnabled());
+    QCOMPARE(mainWindow().RedoItem->text(), u"Повторить"_s);
     const QByteArray charged = read(u"x.txt"_s);
     undoKey();
     QCOMPARE(read(u"x.txt"_s), charged);

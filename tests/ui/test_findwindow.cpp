@@ -41,12 +41,12 @@ QStringList manyAds()
 
 QModelIndex currentCell()
 {
-    return Form1->StringGrid1->currentIndex();
+    return mainWindow().StringGrid1->currentIndex();
 }
 
 bool onScreen(const QModelIndex &index)
 {
-    const AdGridView *view = Form1->StringGrid1;
+    const AdGridView *view = mainWindow().StringGrid1;
     return view->viewport()->rect().contains(view->visualRect(index));
 }
 
@@ -107,8 +107,8 @@ void TestFindWindow::openFind()
 {
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    Form1->StringGrid1->setFocus();
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_F, Qt::ControlModifier);
+    mainWindow().StringGrid1->setFocus();
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(FindWindow1->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(FindWindow1));
     QTRY_VERIFY(FindWindow1->QueryEdit->hasFocus());
@@ -184,15 +184,15 @@ void TestFindWindow::findsLikeAClick()
     QFETCH(int, column);
 
     clickCell(1);
-    Form1->Memo1->setPlainText(u"набранный текст"_s);
+    mainWindow().Memo1->setPlainText(u"набранный текст"_s);
     search(query);
 
     const QModelIndex found = Form1->grid().index(row - 1, column);
     QCOMPARE(currentCell(), found);
-    QCOMPARE(Form1->StringGrid1->selectionModel()->selectedIndexes(), QModelIndexList{found});
+    QCOMPARE(mainWindow().StringGrid1->selectionModel()->selectedIndexes(), QModelIndexList{found});
     QVERIFY(onScreen(found));
     QCOMPARE(WindowTest::workspace().currentRow(), row);
-    QCOMPARE(Form1->Memo1->toPlainText(), Form1->grid().cell(row - 1, AdList::Text));
+    QCOMPARE(mainWindow().Memo1->toPlainText(), Form1->grid().cell(row - 1, AdList::Text));
     QCOMPARE(FindWindow1->CountLabel->text(), u"Найдено объявлений: 1"_s);
     QCOMPARE(FindWindow1->NoteLabel->text(), QString());
     QVERIFY(FindWindow1->isVisible());
@@ -212,7 +212,7 @@ void TestFindWindow::nextPreviousAndWrap()
 
     pressInWindow(FindWindow1, Qt::Key_F3);
     QCOMPARE(WindowTest::workspace().currentRow(), 40);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продам ЁЛКУ искусственную"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продам ЁЛКУ искусственную"_s);
     QCOMPARE(FindWindow1->NoteLabel->text(), kWrappedForward);
     QVERIFY(onScreen(currentCell()));
 
@@ -242,18 +242,18 @@ void TestFindWindow::onlyTheCurrentAdMatches()
 {
     search(u"мастер"_s);
     QCOMPARE(WindowTest::workspace().currentRow(), 260);
-    Form1->Memo1->setPlainText(u"набранный текст"_s);
+    mainWindow().Memo1->setPlainText(u"набранный текст"_s);
     pressInWindow(FindWindow1, Qt::Key_F3);
     QCOMPARE(WindowTest::workspace().currentRow(), 260);
     QCOMPARE(currentCell(), Form1->grid().index(259, AdList::Text));
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Мастер на час"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Мастер на час"_s);
     QCOMPARE(FindWindow1->NoteLabel->text(), kWrappedForward);
 }
 
 void TestFindWindow::noMatchSaysSoInTheWindow()
 {
     clickCell(3, AdList::Rubric);
-    Form1->Memo1->setPlainText(u"набранный текст"_s);
+    mainWindow().Memo1->setPlainText(u"набранный текст"_s);
     search(u"самолёт"_s);
     QCOMPARE(FindWindow1->NoteLabel->text(), kNotFound);
     QCOMPARE(FindWindow1->CountLabel->text(), u"Найдено объявлений: 0"_s);
@@ -261,15 +261,15 @@ void TestFindWindow::noMatchSaysSoInTheWindow()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(currentCell(), Form1->grid().index(2, AdList::Rubric));
     QCOMPARE(WindowTest::workspace().currentRow(), 3);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"набранный текст"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"набранный текст"_s);
 }
 
 // F3 and Shift+F3 work from the main window too; with nothing to look for,
 // F3 opens the window.
 void TestFindWindow::keysFromTheMainWindow()
 {
-    Form1->StringGrid1->setFocus();
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_F3);
+    mainWindow().StringGrid1->setFocus();
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_F3);
     QVERIFY(FindWindow1->isVisible());
     QTRY_VERIFY(FindWindow1->QueryEdit->hasFocus());
     FindWindow1->QueryEdit->setText(u"продам"_s);
@@ -278,15 +278,15 @@ void TestFindWindow::keysFromTheMainWindow()
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     clickCell(100);
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_F3);
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_F3);
     QCOMPARE(WindowTest::workspace().currentRow(), 200);
     QVERIFY(FindWindow1->isVisible()); // its notes can be read
     QCOMPARE(FindWindow1->CountLabel->text(), u"Найдено объявлений: 2"_s);
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(WindowTest::workspace().currentRow(), 40);
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(WindowTest::workspace().currentRow(), 200);
     QCOMPARE(FindWindow1->NoteLabel->text(), kWrappedBackward);
 }

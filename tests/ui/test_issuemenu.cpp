@@ -127,15 +127,15 @@ void TestIssueMenu::menu()
         captions << a->text();
     QCOMPARE(captions,
              (QStringList{u"Файл"_s, u"Правка"_s, u"Рубрики"_s, u"Директории"_s, u"Выпуск"_s, u"Справка"_s}));
-    QCOMPARE(Form1->PreviewIssueAction->text(), u"Предпросмотр…"_s);
-    QCOMPARE(Form1->TakeBackIssueAction->text(), u"Отменить последний выпуск"_s);
-    QCOMPARE(Form1->SavePdfAction->text(), u"Сохранить в PDF…"_s);
+    QCOMPARE(mainWindow().PreviewIssueAction->text(), u"Предпросмотр…"_s);
+    QCOMPARE(mainWindow().TakeBackIssueAction->text(), u"Отменить последний выпуск"_s);
+    QCOMPARE(mainWindow().SavePdfAction->text(), u"Сохранить в PDF…"_s);
 }
 
 void TestIssueMenu::previewShowsThePlan()
 {
     const QByteArray before = read(u"x.txt"_s);
-    Form1->PreviewIssueAction->trigger();
+    mainWindow().PreviewIssueAction->trigger();
     IssuePreviewWindow *window = preview();
     QVERIFY(window && window->isVisible());
     // Headings of the sample's six rubrics, each followed by its ads.
@@ -161,17 +161,17 @@ void TestIssueMenu::previewShowsThePlan()
     QVERIFY(!QDir(u"Выпуски"_s).exists());
 
     // Shown again, it works the plan out afresh.
-    Form1->Memo1->setPlainText(u"Новое объявление"_s);
-    Form1->RadioButton2->click();
-    Form1->ComboBox1->setEditText(u"Разное"_s);
-    Form1->Button1->click();
-    Form1->PreviewIssueAction->trigger();
+    mainWindow().Memo1->setPlainText(u"Новое объявление"_s);
+    mainWindow().RadioButton2->click();
+    mainWindow().ComboBox1->setEditText(u"Разное"_s);
+    mainWindow().Button1->click();
+    mainWindow().PreviewIssueAction->trigger();
     QCOMPARE(model->rowCount(), 10);
 }
 
 void TestIssueMenu::doubleClickSelectsTheAd()
 {
-    Form1->PreviewIssueAction->trigger();
+    mainWindow().PreviewIssueAction->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(preview()));
     QListView *tree = preview()->Sections;
     const QModelIndex item = tree->model()->index(4, 0); // under Работа: row 3
@@ -180,21 +180,21 @@ void TestIssueMenu::doubleClickSelectsTheAd()
     QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(WindowTest::workspace().currentRow(), 3);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Ищу работу"_s);
-    QCOMPARE(Form1->StringGrid1->currentIndex().row(), 2);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Ищу работу"_s);
+    QCOMPARE(mainWindow().StringGrid1->currentIndex().row(), 2);
 
     // Again on the ad that is already current: the memo is refilled, as a
     // click on the current cell would.
-    Form1->Memo1->setPlainText(u"набранный текст"_s);
+    mainWindow().Memo1->setPlainText(u"набранный текст"_s);
     QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Ищу работу"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Ищу работу"_s);
 
     // Enter on an ad does the same from the keyboard.
     tree->setCurrentIndex(tree->model()->index(1, 0));
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(WindowTest::workspace().currentRow(), 1);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам комнату"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Сдам комнату"_s);
 }
 
 void TestIssueMenu::takeBack_data()
@@ -213,12 +213,12 @@ void TestIssueMenu::takeBack()
     const QByteArray before = read(u"x.txt"_s);
     buildIssue();
     if (editSince) {
-        Form1->Memo1->setPlainText(u"После выпуска"_s);
-        Form1->Button1->click();
+        mainWindow().Memo1->setPlainText(u"После выпуска"_s);
+        mainWindow().Button1->click();
     }
     const QByteArray after = read(u"x.txt"_s);
     m_answer = answer;
-    Form1->TakeBackIssueAction->trigger();
+    mainWindow().TakeBackIssueAction->trigger();
     QCOMPARE(m_questions.size(), 1);
     const QString &question = m_questions.first();
     QVERIFY2(question.contains(QDir(m_dir->path()).filePath(u"Выпуск.doc"_s)), qPrintable(question));
@@ -232,7 +232,7 @@ void TestIssueMenu::takeBack()
 
 void TestIssueMenu::nothingToTakeBack()
 {
-    Form1->TakeBackIssueAction->trigger();
+    mainWindow().TakeBackIssueAction->trigger();
     QVERIFY(m_questions.isEmpty());
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(m_messages.first().startsWith(u"Нет выпуска, который можно отменить"_s));
@@ -244,8 +244,8 @@ void TestIssueMenu::savePdf()
         QSKIP("LibreOffice (soffice) is not installed; install libreoffice-writer-nogui to make PDFs");
     buildIssue();
     const QByteArray ads = read(u"x.txt"_s);
-    QVERIFY(Form1->SavePdfAction->isEnabled());
-    Form1->SavePdfAction->trigger();
+    QVERIFY(mainWindow().SavePdfAction->isEnabled());
+    mainWindow().SavePdfAction->trigger();
     const QString pdf = QDir(m_dir->path()).filePath(u"Выпуск.pdf"_s);
     QCOMPARE(m_messages, QStringList{u"PDF сохранён: «%1»."_s.arg(pdf)});
     QVERIFY(read(pdf).startsWith("%PDF"));
@@ -254,7 +254,7 @@ void TestIssueMenu::savePdf()
 
 void TestIssueMenu::pdfBeforeAnyIssue()
 {
-    Form1->SavePdfAction->trigger();
+    mainWindow().SavePdfAction->trigger();
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().startsWith(u"В этой папке ещё не собран ни один выпуск"_s),
              qPrintable(m_messages.first()));
@@ -268,9 +268,9 @@ void TestIssueMenu::pdfItemWithoutLibreOffice()
     DestroyWindows();
     WindowTest::startWindows();
     qputenv("PATH", path);
-    QVERIFY(!Form1->SavePdfAction->isEnabled());
-    QVERIFY2(Form1->SavePdfAction->toolTip().contains(u"нужен LibreOffice"_s),
-             qPrintable(Form1->SavePdfAction->toolTip()));
+    QVERIFY(!mainWindow().SavePdfAction->isEnabled());
+    QVERIFY2(mainWindow().SavePdfAction->toolTip().contains(u"нужен LibreOffice"_s),
+             qPrintable(mainWindow().SavePdfAction->toolTip()));
 }
 
 QTEST_MAIN(TestIssueMenu)

@@ -47,15 +47,15 @@ void click(QWidget *button)
 // "Добавить" in the main window with one insertion.
 void addAd(const QString &text, const QString &rubric)
 {
-    Form1->Memo1->setPlainText(text);
-    click(Form1->RadioButton1);
-    Form1->ComboBox1->setEditText(rubric);
-    click(Form1->Button1);
+    mainWindow().Memo1->setPlainText(text);
+    click(mainWindow().RadioButton1);
+    mainWindow().ComboBox1->setEditText(rubric);
+    click(mainWindow().Button1);
 }
 
 void addRubric(const QString &name)
 {
-    Form1->N4->trigger();
+    mainWindow().N4->trigger();
     AboutBox->Edit1->setText(name);
     click(AboutBox->OKButton);
 }
@@ -145,7 +145,7 @@ void TestLocationsDialog::openDialog()
 {
     Form1->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
-    Form1->N5->trigger();
+    mainWindow().N5->trigger();
     QVERIFY(AboutBox1->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), AboutBox1);
 }
@@ -410,7 +410,7 @@ void TestLocationsDialog::pathsTypedByHand()
     QCOMPARE(AboutBox->ListBox1->model()->rowCount(), shown.size());
     for (int i = 0; i < shown.size(); ++i) {
         QCOMPARE(AboutBox->ListBox1->model()->index(i, 0).data().toString(), shown[i]);
-        QCOMPARE(Form1->ComboBox1->itemText(i), shown[i]);
+        QCOMPARE(mainWindow().ComboBox1->itemText(i), shown[i]);
     }
     QCOMPARE(read(u"Услуги.txt"_s), QByteArray()); // buckets live in the working folder
 
@@ -436,7 +436,7 @@ void TestLocationsDialog::emptyPaths()
     addRubric(u"Услуги"_s);
     QCOMPARE(m_messages, (QStringList{u"File not found."_s, u"File not found."_s}));
     QCOMPARE(AboutBox->ListBox1->model()->rowCount(), 3);
-    QCOMPARE(Form1->ComboBox1->count(), 3);
+    QCOMPARE(mainWindow().ComboBox1->count(), 3);
     QVERIFY(!QFile::exists(u"Услуги.txt"_s));
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAds));
     QCOMPARE(read(u"Рубрики.txt"_s), kRubrics);
@@ -445,7 +445,7 @@ void TestLocationsDialog::emptyPaths()
     AboutBox1->Edit2->setText(u"Рубрики.txt"_s);
     AboutBox1->Edit3->clear();
     click(AboutBox1->OKButton);
-    click(Form1->Button4);
+    click(mainWindow().Button4);
     AboutBox2->Edit1->setText(u"Выпуск.doc"_s);
     click(AboutBox2->OKButton);
     QCOMPARE(m_messages.size(), 3);

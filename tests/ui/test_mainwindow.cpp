@@ -120,7 +120,7 @@ void TestMainWindow::start(bool rubrics, bool ads, const QString &adsText)
 
 void TestMainWindow::clickCell(int row, int column, Qt::KeyboardModifiers modifiers)
 {
-    AdGridView *grid = Form1->StringGrid1;
+    AdGridView *grid = mainWindow().StringGrid1;
     const QModelIndex index = grid->model()->index(row - 1, column);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(index).center());
@@ -150,8 +150,8 @@ void TestMainWindow::startUp()
     start(rubrics, ads);
 
     QCOMPARE(m_messages, messages);
-    QCOMPARE(Form1->ComboBox1->count(), rubricCount);
-    QCOMPARE(Form1->ComboBox1->currentText(), QString());
+    QCOMPARE(mainWindow().ComboBox1->count(), rubricCount);
+    QCOMPARE(mainWindow().ComboBox1->currentText(), QString());
     QCOMPARE(Form1->grid().adCount(), adCount);
     const QStringList headings = {u"К/В"_s, u"Текст"_s, u"Рубрика"_s};
     for (int c = 0; c < 3; ++c)
@@ -160,13 +160,13 @@ void TestMainWindow::startUp()
     QCOMPARE(WindowTest::workspace().rubricsPath(), u"Рубрики.txt"_s);
     QCOMPARE(WindowTest::workspace().templatePath(), u"Шаблон.doc"_s);
     if (rubrics)
-        QCOMPARE(Form1->ComboBox1->itemText(1), u"Авто"_s);
+        QCOMPARE(mainWindow().ComboBox1->itemText(1), u"Авто"_s);
     if (ads)
         QCOMPARE(Form1->grid().cell(2, AdList::Text), u"Требуется продавец"_s);
 
     // No phantom empty ad: "Всего:" counts what was loaded.
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(Form1->Label4->text(), QString::number(adCount));
+    QTest::mouseClick(mainWindow().Button3, Qt::LeftButton);
+    QCOMPARE(mainWindow().Label4->text(), QString::number(adCount));
 }
 
 void TestMainWindow::rubricFailureStillLoadsAdsAndSaveKeepsThem()
@@ -213,8 +213,8 @@ void TestMainWindow::secondInstanceOnlyShowsTheAds()
     QVERIFY(m_messages.first().contains(u"Эта копия будет только показывать объявления"_s));
     QCOMPARE(Form1->grid().adCount(), 3);
 
-    Form1->Memo1->setPlainText(u"Новое"_s);
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    mainWindow().Memo1->setPlainText(u"Новое"_s);
+    QTest::mouseClick(mainWindow().Button1, Qt::LeftButton);
     QCOMPARE(m_messages.size(), 2);
     QVERIFY2(
         m_messages.last().startsWith(u"Файл объявлений «x.txt» открыт в другой копии программы "_s + holder),
@@ -241,7 +241,7 @@ void TestMainWindow::filesReadInPartReportedAtStartUp()
                  u"файла Ctrl+Z (1Ah); 1 символ CR (0Dh) без следующего за ним LF. Загружено объявлений: "
                  u"3. Перед первой записью в этот файл его прежнее содержимое будет сохранено в "
                  u"«x.txt.bak»."_s}));
-    QCOMPARE(Form1->ComboBox1->count(), 3);
+    QCOMPARE(mainWindow().ComboBox1->count(), 3);
     QCOMPARE(Form1->grid().adCount(), 3);
 
     QVERIFY(Form1->SaveAdsFile().ok());
@@ -304,27 +304,27 @@ void TestMainWindow::controlsAndTabOrder()
         QRect rect;
     };
     const QList<Place> places = {
-        {Form1->StringGrid1, {0, 0, 326, 121}},    {Form1->ComboBox1, {8, 200, 169, 24}},
-        {Form1->Edit2, {272, 192, 33, 24}},        {Form1->Button1, {8, 232, 75, 25}},
-        {Form1->Button2, {88, 232, 75, 25}},       {Form1->RadioButton1, {200, 160, 33, 17}},
-        {Form1->RadioButton2, {232, 160, 33, 17}}, {Form1->RadioButton3, {272, 160, 33, 17}},
-        {Form1->RadioButton4, {200, 192, 65, 17}}, {Form1->BitBtn1, {168, 232, 81, 25}},
-        {Form1->Button3, {16, 136, 73, 25}},       {Form1->Button4, {256, 232, 65, 25}},
-        {Form1->Memo1, {0, 288, 326, 118}},
+        {mainWindow().StringGrid1, {0, 0, 326, 121}},    {mainWindow().ComboBox1, {8, 200, 169, 24}},
+        {mainWindow().Edit2, {272, 192, 33, 24}},        {mainWindow().Button1, {8, 232, 75, 25}},
+        {mainWindow().Button2, {88, 232, 75, 25}},       {mainWindow().RadioButton1, {200, 160, 33, 17}},
+        {mainWindow().RadioButton2, {232, 160, 33, 17}}, {mainWindow().RadioButton3, {272, 160, 33, 17}},
+        {mainWindow().RadioButton4, {200, 192, 65, 17}}, {mainWindow().BitBtn1, {168, 232, 81, 25}},
+        {mainWindow().Button3, {16, 136, 73, 25}},       {mainWindow().Button4, {256, 232, 65, 25}},
+        {mainWindow().Memo1, {0, 288, 326, 118}},
     };
     for (const Place &p : places)
         QCOMPARE(p.w->geometry(), p.rect);
-    QCOMPARE(Form1->StringGrid1->columnWidth(0), 29);
-    QCOMPARE(Form1->StringGrid1->columnWidth(1), 165);
-    QCOMPARE(Form1->StringGrid1->columnWidth(2), 221);
-    QCOMPARE(Form1->StringGrid1->rowHeight(0), 20);
-    QVERIFY(!Form1->Edit3->isVisible());
-    QCOMPARE(Form1->Label1->text(), u"Кол-во выходов:"_s);
-    QCOMPARE(Form1->Label2->text(), u"Текст объявления:"_s);
-    QCOMPARE(Form1->Label3->text(), u"Рубрика:"_s);
-    QCOMPARE(Form1->Button3->text(), u"Всего:"_s);
+    QCOMPARE(mainWindow().StringGrid1->columnWidth(0), 29);
+    QCOMPARE(mainWindow().StringGrid1->columnWidth(1), 165);
+    QCOMPARE(mainWindow().StringGrid1->columnWidth(2), 221);
+    QCOMPARE(mainWindow().StringGrid1->rowHeight(0), 20);
+    QVERIFY(!mainWindow().Edit3->isVisible());
+    QCOMPARE(mainWindow().Label1->text(), u"Кол-во выходов:"_s);
+    QCOMPARE(mainWindow().Label2->text(), u"Текст объявления:"_s);
+    QCOMPARE(mainWindow().Label3->text(), u"Рубрика:"_s);
+    QCOMPARE(mainWindow().Button3->text(), u"Всего:"_s);
 
-    const QFont font = Form1->Memo1->font();
+    const QFont font = mainWindow().Memo1->font();
     QVERIFY(font.bold());
     QCOMPARE(font.pixelSize(), 13);
     QVERIFY(QFontInfo(font).fixedPitch());
@@ -333,20 +333,20 @@ void TestMainWindow::controlsAndTabOrder()
     // a radio group is on every desktop, and the arrow keys move within it.
     // Every control announces itself.
     Form1->activateWindow();
-    Form1->StringGrid1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->StringGrid1));
+    mainWindow().StringGrid1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(mainWindow().StringGrid1));
     for (const Place &p : places) {
         QWidget *expected = p.w;
         QVERIFY2(!expected->accessibleName().isEmpty() || !expected->property("text").toString().isEmpty(),
                  qPrintable(expected->objectName()));
-        if (expected == Form1->RadioButton2 || expected == Form1->RadioButton3 ||
-            expected == Form1->RadioButton4)
+        if (expected == mainWindow().RadioButton2 || expected == mainWindow().RadioButton3 ||
+            expected == mainWindow().RadioButton4)
             continue;
         QCOMPARE(QApplication::focusWidget(), expected);
-        if (expected == Form1->RadioButton1) {
-            const QList<QPair<Qt::Key, QWidget *>> moves = {{Qt::Key_Right, Form1->RadioButton2},
-                                                            {Qt::Key_Right, Form1->RadioButton3},
-                                                            {Qt::Key_Down, Form1->RadioButton4}};
+        if (expected == mainWindow().RadioButton1) {
+            const QList<QPair<Qt::Key, QWidget *>> moves = {{Qt::Key_Right, mainWindow().RadioButton2},
+                                                            {Qt::Key_Right, mainWindow().RadioButton3},
+                                                            {Qt::Key_Down, mainWindow().RadioButton4}};
             for (const auto &[key, next] : moves) {
                 QTest::keyClick(QApplication::focusWidget(), key);
                 QCOMPARE(QApplication::focusWidget(), next);
@@ -354,28 +354,28 @@ void TestMainWindow::controlsAndTabOrder()
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->StringGrid1));
-    QCOMPARE(Form1->ComboBox1->accessibleName(), u"Рубрика:"_s);
-    QCOMPARE(Form1->Memo1->accessibleName(), u"Текст объявления:"_s);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(mainWindow().StringGrid1));
+    QCOMPARE(mainWindow().ComboBox1->accessibleName(), u"Рубрика:"_s);
+    QCOMPARE(mainWindow().Memo1->accessibleName(), u"Текст объявления:"_s);
 }
 
 void TestMainWindow::gridAndMemoStretchWithTheWindow()
 {
     start(true, true);
-    const QRect button = Form1->Button1->geometry();
+    const QRect button = mainWindow().Button1->geometry();
     Form1->resize(Form1->width() + 100, Form1->height() + 50);
     QTRY_COMPARE(Form1->centralWidget()->width(), 426);
-    QCOMPARE(Form1->StringGrid1->geometry(), QRect(0, 0, 426, 121));
-    QCOMPARE(Form1->Memo1->geometry(), QRect(0, 288 + 50, 426, 118));
-    QCOMPARE(Form1->Button1->geometry(), button);
+    QCOMPARE(mainWindow().StringGrid1->geometry(), QRect(0, 0, 426, 121));
+    QCOMPARE(mainWindow().Memo1->geometry(), QRect(0, 288 + 50, 426, 118));
+    QCOMPARE(mainWindow().Button1->geometry(), button);
 }
 
 void TestMainWindow::startUpSelectsNoAd()
 {
     start(true, true);
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(mainWindow().Memo1->toPlainText(), QString());
     QCOMPARE(WindowTest::workspace().currentRow(), 1);
-    QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(0, 0));
+    QCOMPARE(mainWindow().StringGrid1->currentIndex(), Form1->grid().index(0, 0));
 }
 
 void TestMainWindow::selectingACellShowsItsText_data()
@@ -395,58 +395,58 @@ void TestMainWindow::selectingACellShowsItsText()
     QFETCH(QString, text);
     start(true, true);
     clickCell(row, column);
-    QCOMPARE(Form1->Memo1->toPlainText(), text);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), text);
     QCOMPARE(WindowTest::workspace().currentRow(), row);
 }
 
 void TestMainWindow::keyboardMovesTheSelection()
 {
     start(true, true);
-    Form1->StringGrid1->setFocus();
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_Down);
+    mainWindow().StringGrid1->setFocus();
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_Down);
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продаю ВАЗ"_s);
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(WindowTest::workspace().currentRow(), 3);
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_Up);
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_Up);
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
 
     // Shift+click extends the highlight only.
     clickCell(3, 1, Qt::ShiftModifier);
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продаю ВАЗ"_s);
 }
 
 void TestMainWindow::headingRowCannotBeSelected()
 {
     start(true, true);
     clickCell(2, 1);
-    QHeaderView *headings = Form1->StringGrid1->horizontalHeader();
+    QHeaderView *headings = mainWindow().StringGrid1->horizontalHeader();
     QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, QPoint(headings->sectionPosition(1) + 5, 5));
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
-    QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, 1));
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продаю ВАЗ"_s);
+    QCOMPARE(mainWindow().StringGrid1->currentIndex(), Form1->grid().index(1, 1));
 }
 
 void TestMainWindow::clickOnCurrentCellReplacesTypedText()
 {
     start(true, true);
     clickCell(2, 1);
-    Form1->Memo1->setPlainText(u"набранный текст"_s);
+    mainWindow().Memo1->setPlainText(u"набранный текст"_s);
     clickCell(2, 1);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продаю ВАЗ"_s);
 }
 
 void TestMainWindow::countingIsOnDemand()
 {
     start(true, true);
-    QCOMPARE(Form1->Label4->text(), QString());
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(Form1->Label4->text(), u"3"_s);
+    QCOMPARE(mainWindow().Label4->text(), QString());
+    QTest::mouseClick(mainWindow().Button3, Qt::LeftButton);
+    QCOMPARE(mainWindow().Label4->text(), u"3"_s);
     Form1->grid().removeAd(0);
-    QCOMPARE(Form1->Label4->text(), u"3"_s);
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(Form1->Label4->text(), u"2"_s);
+    QCOMPARE(mainWindow().Label4->text(), u"3"_s);
+    QTest::mouseClick(mainWindow().Button3, Qt::LeftButton);
+    QCOMPARE(mainWindow().Label4->text(), u"2"_s);
 }
 
 // A screen reader reads a control by its accessible interface: every label
@@ -459,14 +459,14 @@ void TestMainWindow::shownValuesReachAssistiveTechnology()
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
         return face ? face->text(what) : QString();
     };
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(announced(Form1->Label4, QAccessible::Name), u"Число объявлений: 3"_s);
+    QTest::mouseClick(mainWindow().Button3, Qt::LeftButton);
+    QCOMPARE(announced(mainWindow().Label4, QAccessible::Name), u"Число объявлений: 3"_s);
     Form1->grid().removeAd(0);
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(announced(Form1->Label4, QAccessible::Name), u"Число объявлений: 2"_s);
+    QTest::mouseClick(mainWindow().Button3, Qt::LeftButton);
+    QCOMPARE(announced(mainWindow().Label4, QAccessible::Name), u"Число объявлений: 2"_s);
 
-    Form1->ComboBox1->setEditText(u"Набранная рубрика"_s);
-    Form1->Edit2->setText(u"5"_s);
+    mainWindow().ComboBox1->setEditText(u"Набранная рубрика"_s);
+    mainWindow().Edit2->setText(u"5"_s);
     int labels = 0;
     for (QWidget *window :
          {static_cast<QWidget *>(Form1), static_cast<QWidget *>(AboutBox), static_cast<QWidget *>(AboutBox1),
@@ -485,7 +485,7 @@ void TestMainWindow::shownValuesReachAssistiveTechnology()
         }
     }
     QVERIFY(labels >= 10);
-    QCOMPARE(announced(Form1->ComboBox1, QAccessible::Value), u"Набранная рубрика"_s);
+    QCOMPARE(announced(mainWindow().ComboBox1, QAccessible::Value), u"Набранная рубрика"_s);
 }
 
 void TestMainWindow::removingTheSelectedLastRowSelectsTheNewLast()
@@ -495,20 +495,20 @@ void TestMainWindow::removingTheSelectedLastRowSelectsTheNewLast()
     QCOMPARE(WindowTest::workspace().currentRow(), 3);
     Form1->grid().removeAd(2);
     QCOMPARE(WindowTest::workspace().currentRow(), 2);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
-    QCOMPARE(Form1->StringGrid1->currentIndex(), Form1->grid().index(1, 2));
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продаю ВАЗ"_s);
+    QCOMPARE(mainWindow().StringGrid1->currentIndex(), Form1->grid().index(1, 2));
 
     // Removing from the middle while the last row is selected: the rows move
     // up, and the selection follows the grid's end.
     Form1->grid().removeAd(0);
     QCOMPARE(WindowTest::workspace().currentRow(), 1);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продаю ВАЗ"_s);
 
     // The only ad goes: nothing left to select, the memo keeps its text.
     Form1->grid().removeAd(0);
     QCOMPARE(Form1->grid().adCount(), 0);
     QCOMPARE(WindowTest::workspace().currentRow(), 1);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Продаю ВАЗ"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Продаю ВАЗ"_s);
 }
 
 void TestMainWindow::removingAnotherRowKeepsTheSelection()
@@ -517,7 +517,7 @@ void TestMainWindow::removingAnotherRowKeepsTheSelection()
     clickCell(1, 1);
     Form1->grid().removeAd(1);
     QCOMPARE(WindowTest::workspace().currentRow(), 1);
-    QCOMPARE(Form1->Memo1->toPlainText(), u"Сдам комнату"_s);
+    QCOMPARE(mainWindow().Memo1->toPlainText(), u"Сдам комнату"_s);
     QCOMPARE(Form1->grid().cell(1, AdList::Text), u"Требуется продавец"_s);
 }
 
@@ -541,10 +541,10 @@ void TestMainWindow::commandsShowDialogsModeless()
 {
     start(true, true);
     const QList<QPair<std::function<void()>, QWidget *>> commands = {
-        {[] { Form1->N4->trigger(); }, AboutBox},
-        {[] { Form1->N5->trigger(); }, AboutBox1},
-        {[] { QTest::mouseClick(Form1->Button4, Qt::LeftButton); }, AboutBox2},
-        {[] { Form1->N7->trigger(); }, AboutBox3},
+        {[] { mainWindow().N4->trigger(); }, AboutBox},
+        {[] { mainWindow().N5->trigger(); }, AboutBox1},
+        {[] { QTest::mouseClick(mainWindow().Button4, Qt::LeftButton); }, AboutBox2},
+        {[] { mainWindow().N7->trigger(); }, AboutBox3},
     };
     for (const auto &[command, dialog] : commands) {
         command();
@@ -560,8 +560,8 @@ void TestMainWindow::commandsShowDialogsModeless()
 void TestMainWindow::aboutDialog()
 {
     start(true, true);
-    Form1->N7->trigger();
-    Form1->N7->trigger();
+    mainWindow().N7->trigger();
+    mainWindow().N7->trigger();
     QCOMPARE(QApplication::topLevelWidgets().count(AboutBox3), 1);
     QVERIFY(AboutBox3->isVisible());
     QCOMPARE(AboutBox3->ProductName->text(), u"Редактор \"Вермата\""_s);
@@ -575,10 +575,10 @@ void TestMainWindow::aboutDialog()
     QTest::keyClick(AboutBox3, Qt::Key_Return);
     QVERIFY(!AboutBox3->isVisible());
 
-    Form1->N7->trigger();
+    mainWindow().N7->trigger();
     QTest::mouseClick(AboutBox3->OKButton, Qt::LeftButton);
     QVERIFY(!AboutBox3->isVisible());
-    Form1->N7->trigger();
+    mainWindow().N7->trigger();
     AboutBox3->close();
     QVERIFY(!AboutBox3->isVisible());
 }
@@ -587,9 +587,9 @@ void TestMainWindow::exitClosesWithDialogsOpen()
 {
     start(true, true);
     const QByteArray before = read(u"x.txt"_s);
-    Form1->N7->trigger();
-    Form1->N5->trigger();
-    Form1->N2->trigger();
+    mainWindow().N7->trigger();
+    mainWindow().N5->trigger();
+    mainWindow().N2->trigger();
     QVERIFY(!Form1->isVisible());
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(read(u"x.txt"_s), before); // nothing is written at the end
@@ -599,10 +599,10 @@ void TestMainWindow::menuWorksFromTheKeyboard()
 {
     start(true, true);
     Form1->activateWindow();
-    Form1->StringGrid1->setFocus();
-    QTRY_VERIFY(Form1->StringGrid1->hasFocus());
+    mainWindow().StringGrid1->setFocus();
+    QTRY_VERIFY(mainWindow().StringGrid1->hasFocus());
     // Alt enters the menu bar; the arrows and Enter open "Справка" > "О программе".
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_Alt);
+    QTest::keyClick(mainWindow().StringGrid1, Qt::Key_Alt);
     QMenuBar *bar = Form1->menuBar();
     QTRY_COMPARE(bar->activeAction(), bar->actions().first());
     for (int i = 0; i < bar->actions().size() && bar->activeAction()->text() != u"Справка"_s; ++i)

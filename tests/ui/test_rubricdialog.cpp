@@ -41,8 +41,8 @@ QStringList listItems()
 QStringList selectorItems()
 {
     QStringList names;
-    for (int i = 0; i < Form1->ComboBox1->count(); ++i)
-        names << Form1->ComboBox1->itemText(i);
+    for (int i = 0; i < mainWindow().ComboBox1->count(); ++i)
+        names << mainWindow().ComboBox1->itemText(i);
     return names;
 }
 
@@ -105,7 +105,7 @@ void TestRubricDialog::startWith(const QByteArray &rubrics)
     WindowTest::startWindows();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    Form1->N4->trigger();
+    mainWindow().N4->trigger();
     QVERIFY(AboutBox->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(AboutBox));
 }
@@ -133,7 +133,7 @@ void TestRubricDialog::layoutAndKeyboard()
     // The list and the selector show the workspace's names as the file holds
     // them, unsorted, empty line and repeated name included.
     QCOMPARE(AboutBox->ListBox1->model(), &WindowTest::workspace().rubrics());
-    QCOMPARE(Form1->ComboBox1->model(), &WindowTest::workspace().rubrics());
+    QCOMPARE(mainWindow().ComboBox1->model(), &WindowTest::workspace().rubrics());
     QCOMPARE(listItems(), kNames);
     QCOMPARE(selectorItems(), kNames);
 
@@ -166,13 +166,13 @@ void TestRubricDialog::layoutAndKeyboard()
     QCOMPARE(listItems().size(), kNames.size() + 1);
 
     // Hiding keeps the list and the field; the close box hides as well.
-    Form1->N4->trigger();
+    mainWindow().N4->trigger();
     QVERIFY(AboutBox->isVisible());
     QCOMPARE(AboutBox->Edit1->text(), u"Услуги"_s);
     QCOMPARE(listItems(), kNames + QStringList{u"Услуги"_s});
     QVERIFY(AboutBox->close());
     QVERIFY(!AboutBox->isVisible());
-    Form1->N4->trigger();
+    mainWindow().N4->trigger();
     click(AboutBox->Button1);
     QVERIFY(!AboutBox->isVisible());
     QCOMPARE(read(u"Рубрики.txt"_s), cp1251(u"Авто\r\nРабота\r\n\r\nАвто\r\nУслуги"_s));
@@ -229,7 +229,7 @@ void TestRubricDialog::additions()
         QVERIFY(write(names.first() + u".txt"_s, "old\r\n"));
     startWith(before);
     QCOMPARE(listItems(), listed);
-    Form1->ComboBox1->setEditText(u"Набранная рубрика"_s);
+    mainWindow().ComboBox1->setEditText(u"Набранная рубрика"_s);
 
     QStringList expected = listed;
     for (const QString &name : names) {
@@ -237,7 +237,7 @@ void TestRubricDialog::additions()
         expected << name;
         QCOMPARE(listItems(), expected);
         QCOMPARE(selectorItems(), expected);
-        QCOMPARE(Form1->ComboBox1->currentText(), u"Набранная рубрика"_s);
+        QCOMPARE(mainWindow().ComboBox1->currentText(), u"Набранная рубрика"_s);
         QCOMPARE(AboutBox->Edit1->text(), name);
         QVERIFY(AboutBox->isVisible());
         QCOMPARE(read(name + u".txt"_s), QByteArray());
@@ -252,12 +252,12 @@ void TestRubricDialog::missingRubricList()
 {
     startWith(kRubrics);
     QVERIFY(QFile::remove(u"Рубрики.txt"_s));
-    Form1->ComboBox1->setEditText(u"Набранная рубрика"_s);
+    mainWindow().ComboBox1->setEditText(u"Набранная рубрика"_s);
     add(u"Услуги"_s);
     QCOMPARE(m_messages, QStringList{u"File not found."_s});
     QCOMPARE(listItems(), kNames + QStringList{u"Услуги"_s});
     QCOMPARE(selectorItems(), listItems());
-    QCOMPARE(Form1->ComboBox1->currentText(), u"Набранная рубрика"_s);
+    QCOMPARE(mainWindow().ComboBox1->currentText(), u"Набранная рубрика"_s);
     QVERIFY(!QFile::exists(u"Услуги.txt"_s));
     QVERIFY(!QFile::exists(u"Рубрики.txt"_s));
 
@@ -295,7 +295,7 @@ void TestRubricDialog::refusedNames()
     QFETCH(QString, message);
     QVERIFY(QDir().mkdir(u"Папка.txt"_s));
     startWith(kRubrics);
-    Form1->ComboBox1->setEditText(u"Набранная рубрика"_s);
+    mainWindow().ComboBox1->setEditText(u"Набранная рубрика"_s);
     const QMap<QString, QByteArray> before = snapshot(m_dir->path());
 
     add(name);
@@ -304,7 +304,7 @@ void TestRubricDialog::refusedNames()
     QVERIFY(m_messages.first().endsWith(u'.'));
     QCOMPARE(listItems(), kNames);
     QCOMPARE(selectorItems(), kNames);
-    QCOMPARE(Form1->ComboBox1->currentText(), u"Набранная рубрика"_s);
+    QCOMPARE(mainWindow().ComboBox1->currentText(), u"Набранная рубрика"_s);
     QCOMPARE(AboutBox->Edit1->text(), name);
     QCOMPARE(snapshot(m_dir->path()), before);
     QVERIFY(AboutBox->isVisible());
