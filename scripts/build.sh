@@ -4,7 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VERMATA_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests, benchmarks and fuzz replays are configured unless VERMATA_BUILD_TESTING=OFF.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_TESTING="${VERMATA_BUILD_TESTING:-ON}" >/dev/null
 targets=()
 for t in "$@"; do
   targets+=(--target "$t")
