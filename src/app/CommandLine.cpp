@@ -2,8 +2,8 @@
 
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
-#include "workspace/Workspace.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QTextStream>
 
@@ -136,9 +136,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // Files read only in part are reported as the window reports them at
     // start-up; the work goes on (the ads file's old content is kept as .bak
     // when it is rewritten). A rubric list that cannot be read is left to the
-    // build, which says so in its own words.
+    // build, which says so in its own words, and to the preview's plan.
     QString rubricsNotice;
-    (void)workspace.readRubricList(&rubricsNotice);
+    const bool rubricsRead = workspace.readRubricList(&rubricsNotice).ok();
     for (const QString &notice : {rubricsNotice, adsNotice}) {
         if (!notice.isEmpty())
             err << u"Предупреждение: "_s << messageForDisplay(notice) << Qt::endl;
@@ -150,9 +150,13 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
                             {workspace.adsPath, workspace.rubricsPath, workspace.templatePath, QString()});
         out << IssuePlan::toText(plan, workspace.ads().ads());
         out.flush();
+        // The plan lists every problem; standard error says why the build
+        // would stop, as the build itself would.
         for (const IssuePlan::Problem &problem : plan.problems) {
-            if (problem.stopsBuild())
+            if (problem.stopsBuild()) {
+                err << messageForDisplay(problem.message) << Qt::endl;
                 return Failed;
+            }
         }
         return Success;
     }
@@ -161,6 +165,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const Workspace::BuildOutcome outcome = workspace.buildIssue(target, engine, 0);
     if (!outcome.document) {
         err << messageForDisplay(outcome.document.message()) << Qt::endl;
+        // The build's words for a rubric list it could not read need not name it.
+        if (!rubricsRead)
+            err << u"Список рубрик «%1» не читается."_s.arg(workspace.rubricsPath) << Qt::endl;
         return Failed;
     }
     out << u"Выпуск сохранён: %1\nОбъявлений до выпуска: %2, снято после выпуска: %3, осталось: %4\n"_s

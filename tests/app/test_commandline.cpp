@@ -2,9 +2,9 @@
 // the window builds.
 
 #include "app/CommandLine.h"
-#include "workspace/Workspace.h"
 #include "files/FileLock.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +20,7 @@
 #include "word/WordTestSupport.h"
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace TestFiles;
@@ -45,6 +46,29 @@ Run runCommand(const QStringList &arguments)
     return run;
 }
 
+// The installed program as a script starts it, with no display at all. A run
+// that has not ended within a minute is killed: status -1, as for a crash.
+Run runProgram(const QStringList &arguments)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VERMATA_EXECUTABLE), arguments);
+    Run run;
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+    } else if (program.exitStatus() == QProcess::NormalExit) {
+        run.status = program.exitCode();
+    }
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -66,6 +90,8 @@ private Q_SLOTS:
     void filesReadInPartWarned_data();
     void filesReadInPartWarned();
     void realProgramWithoutDisplay();
+    void onlyPlainFilesRead_data();
+    void onlyPlainFilesRead();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -310,6 +336,71 @@ void TestCommandLine::realProgramWithoutDisplay()
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 1);
     QVERIFY(QString::fromUtf8(program.readAllStandardError()).startsWith(u"Выпуск нельзя сохранить"_s));
+}
+
+void TestCommandLine::onlyPlainFilesRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("err"); // all of standard error
+    const QStringList build = {u"--build"_s, u"Выпуск.docx"_s};
+    const QStringList preview = {u"--preview"_s};
+    const struct
+    {
+        const char *name;
+        QString kind;
+        QString ads;     // what the ads file's message says it is
+        QString rubrics; // what the rubric list's message says it is
+    } kinds[] = {
+        {"named pipe", u"pipe"_s, u"«x.txt» — именованный канал (FIFO), а не обычный файл"_s,
+         u"«Рубрики.txt» — именованный канал (FIFO), а не обычный файл"_s},
+        {"link to /dev/zero", u"zero"_s, u"«x.txt» — символьное устройство, а не обычный файл"_s,
+         u"«Рубрики.txt» — символьное устройство, а не обычный файл"_s},
+        {"folder", u"folder"_s, u"File access denied"_s, u"File access denied"_s},
+    };
+    for (const auto &kind : kinds) {
+        const QString adsErr = u"Файл объявлений «x.txt»: %1.\n"_s.arg(kind.ads);
+        QTest::addRow("ads file a %s, build", kind.name) << u"x.txt"_s << kind.kind << build << adsErr;
+        QTest::addRow("ads file a %s, preview", kind.name) << u"x.txt"_s << kind.kind << preview << adsErr;
+        QTest::addRow("rubric list a %s, build", kind.name)
+            << u"Рубрики.txt"_s << kind.kind << build
+            << u"%1.\nСписок рубрик «Рубрики.txt» не читается.\n"_s.arg(kind.rubrics);
+        QTest::addRow("rubric list a %s, preview", kind.name)
+            << u"Рубрики.txt"_s << kind.kind << preview
+            << u"Список рубрик «Рубрики.txt» не читается: %1.\n"_s.arg(kind.rubrics);
+    }
+}
+
+// An ads file or rubric list that is no plain file stops either command at
+// once with a message naming it, and nothing in the folder changes: in the
+// real program first, so that a run that waits or dies fails the test instead
+// of stopping it, then here.
+void TestCommandLine::onlyPlainFilesRead()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, err);
+    QVERIFY(QFile::remove(file));
+    if (kind == u"pipe"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else if (kind == u"zero"_s)
+        QVERIFY(QFile::link(u"/dev/zero"_s, file));
+    else
+        QVERIFY(QDir().mkdir(file));
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+
+    const Run program = runProgram(arguments);
+    QCOMPARE(program.err, err);
+    QCOMPARE(program.status, int(CommandLine::Failed));
+    QCOMPARE(listing(m_dir->path()), before);
+
+    const Run run = runCommand(arguments);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, int(CommandLine::Failed));
+    QCOMPARE(run.out, program.out);
+    QCOMPARE(listing(m_dir->path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
