@@ -112,6 +112,18 @@ inline QMap<QString, QByteArray> listing(const QString &folder)
     return entries;
 }
 
+// Lays down at path what a write killed midway may have left, or something
+// that only looks like it: a plain file ("file"), a symbolic link to the ads
+// file x.txt ("link") or a folder ("folder").
+inline bool leave(const QString &path, const QString &kind)
+{
+    if (kind == u"link")
+        return QFile::link(QStringLiteral("x.txt"), path);
+    if (kind == u"folder")
+        return QDir().mkpath(path);
+    return write(path, "left");
+}
+
 // A temporary folder that is the working folder while this object lives.
 class ScratchWorkingFolder
 {
