@@ -92,6 +92,11 @@ private Q_SLOTS:
     void realProgramWithoutDisplay();
     void onlyPlainFilesRead_data();
     void onlyPlainFilesRead();
+    void windowOptions_data();
+    void windowOptions();
+    void unknownOptions_data();
+    void unknownOptions();
+    void version();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -401,6 +406,100 @@ void TestCommandLine::onlyPlainFilesRead()
     QCOMPARE(run.status, int(CommandLine::Failed));
     QCOMPARE(run.out, program.out);
     QCOMPARE(listing(m_dir->path()), before);
+}
+
+void TestCommandLine::windowOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addRow("none") << QStringList();
+    QTest::addRow("the menu entry's") << QStringList{u"--desktop"_s};
+    QTest::addRow("Qt's platform") << QStringList{u"-platform"_s, u"offscreen"_s};
+    QTest::addRow("Qt's platform, two dashes") << QStringList{u"--platform"_s, u"offscreen"_s};
+    QTest::addRow("Qt's style in one argument") << QStringList{u"-style=fusion"_s};
+    QTest::addRow("Qt's flag") << QStringList{u"-reverse"_s};
+    QTest::addRow("a value like an option") << QStringList{u"-qwindowtitle"_s, u"--build"_s};
+    QTest::addRow("Qt's and the menu's") << QStringList{u"-style"_s, u"fusion"_s, u"--desktop"_s};
+    QTest::addRow("a name, no option") << QStringList{u"x.txt"_s};
+}
+
+// What the menu entry and Qt take start the window, as ever.
+void TestCommandLine::windowOptions()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(!CommandLine::wanted(arguments));
+}
+
+void TestCommandLine::unknownOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option"); // the one named
+    QTest::addRow("misspelt, alone") << QStringList{u"--buidl"_s} << u"--buidl"_s;
+    QTest::addRow("one dash") << QStringList{u"-x"_s} << u"-x"_s;
+    QTest::addRow("a dash alone") << QStringList{u"-"_s} << u"-"_s;
+    QTest::addRow("--version with a value") << QStringList{u"--version=1"_s} << u"--version=1"_s;
+    QTest::addRow("--build with its value joined")
+        << QStringList{u"--build=Выпуск.docx"_s} << u"--build=Выпуск.docx"_s;
+    QTest::addRow("first, a command after")
+        << QStringList{u"--fast"_s, u"--build"_s, u"Выпуск.docx"_s} << u"--fast"_s;
+    QTest::addRow("after --build FILE")
+        << QStringList{u"--build"_s, u"Выпуск.docx"_s, u"--fast"_s} << u"--fast"_s;
+    QTest::addRow("after --help") << QStringList{u"--help"_s, u"--verbose"_s} << u"--verbose"_s;
+    QTest::addRow("after --version") << QStringList{u"--version"_s, u"-v"_s} << u"-v"_s;
+    QTest::addRow("after Qt's option") << QStringList{u"-style"_s, u"fusion"_s, u"--buidl"_s} << u"--buidl"_s;
+    QTest::addRow("before the menu entry's") << QStringList{u"--buidl"_s, u"--desktop"_s} << u"--buidl"_s;
+    // Known to the window, not to the command line.
+    QTest::addRow("the menu entry's, with a command")
+        << QStringList{u"--desktop"_s, u"--preview"_s} << u"--desktop"_s;
+}
+
+// An option the program does not know is refused, whatever comes before or
+// after it, and nothing is done: in the real program without a display too,
+// where starting the window instead would end in Qt's abort.
+void TestCommandLine::unknownOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+    const QString message = u"Неизвестный ключ %1. Справка: vermata --help\n"_s.arg(option);
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+    QVERIFY(CommandLine::wanted(arguments));
+
+    const Run run = runCommand(arguments);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, int(CommandLine::UsageError));
+    QCOMPARE(run.out, QString());
+
+    const Run program = runProgram(arguments);
+    QCOMPARE(program.err, message);
+    QCOMPARE(program.status, int(CommandLine::UsageError));
+    QCOMPARE(program.out, QString());
+    QCOMPARE(listing(m_dir->path()), before);
+}
+
+// --version as Debian's programs give it, with no display needed.
+void TestCommandLine::version()
+{
+    const QString version = u"vermata (Вермата) "_s + QStringLiteral(VERMATA_VERSION) + u'\n';
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+    const Run run = runCommand({u"--version"_s});
+    QCOMPARE(run.out, version);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, int(CommandLine::Success));
+
+    const Run program = runProgram({u"--version"_s});
+    QCOMPARE(program.out, version);
+    QCOMPARE(program.err, QString());
+    QCOMPARE(program.status, int(CommandLine::Success));
+    QCOMPARE(listing(m_dir->path()), before);
+
+    QVERIFY(runCommand({u"--help"_s}).out.contains(u"vermata --version "_s));
+    const Run twoCommands = runCommand({u"--version"_s, u"--preview"_s});
+    QCOMPARE(twoCommands.status, int(CommandLine::UsageError));
+    QVERIFY2(
+        twoCommands.err.startsWith(u"Можно выбрать только одно из --build, --preview, --help, --version"_s),
+        qPrintable(twoCommands.err));
+    const Run withPdf = runCommand({u"--version"_s, u"--pdf"_s});
+    QCOMPARE(withPdf.status, int(CommandLine::UsageError));
+    QVERIFY2(withPdf.err.startsWith(u"Ключ --pdf можно дать"_s), qPrintable(withPdf.err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
