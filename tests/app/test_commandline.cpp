@@ -46,16 +46,22 @@ Run runCommand(const QStringList &arguments)
     return run;
 }
 
+// The environment of a start with no display at all.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    return env;
+}
+
 // The installed program as a script starts it, with no display at all. A run
 // that has not ended within a minute is killed: status -1, as for a crash.
 Run runProgram(const QStringList &arguments)
 {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    env.remove(u"QT_QPA_PLATFORM"_s);
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(withoutDisplay());
     program.start(QStringLiteral(VERMATA_EXECUTABLE), arguments);
     Run run;
     if (!program.waitForFinished(60000)) {
@@ -327,11 +333,7 @@ void TestCommandLine::filesReadInPartWarned()
 void TestCommandLine::realProgramWithoutDisplay()
 {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    env.remove(u"QT_QPA_PLATFORM"_s);
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(withoutDisplay());
     program.start(QStringLiteral(VERMATA_EXECUTABLE), {u"--build"_s, u"Выпуск.docx"_s});
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 0);
