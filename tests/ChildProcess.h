@@ -7,8 +7,11 @@
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <functional>
 #include <grp.h>
+#include <optional>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +68,27 @@ inline QByteArray read(const Child &child, qsizetype count = -1)
         bytes.append(buffer, n);
     }
     return bytes;
+}
+
+// As read(), but gives up when the child writes nothing for milliseconds:
+// nothing then, and the child is left running (kill it). A guard for work that
+// could hang, so that the test fails instead of waiting for ever.
+inline std::optional<QByteArray> readWithin(const Child &child, int milliseconds)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{child.fromChild, POLLIN, 0};
+        int polled;
+        while ((polled = ::poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
+        }
+        if (polled == 0)
+            return std::nullopt;
+        const ssize_t n = ::read(child.fromChild, buffer, sizeof buffer);
+        if (n <= 0)
+            return bytes;
+        bytes.append(buffer, n);
+    }
 }
 
 // Waits for the child to end; returns waitpid's status.

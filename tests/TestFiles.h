@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace TestFiles {
 
 // The file's bytes, or "<missing>" when it cannot be read.
@@ -78,6 +80,48 @@ inline QMap<QString, QByteArray> snapshot(const QString &folder)
         entries.insert(entry.fileName(),
                        entry.isFile() ? read(entry.filePath()) : QByteArray("<not a file>"));
     return entries;
+}
+
+// Every entry of the folder as it stands, opening nothing but plain files: a
+// plain file by its bytes (by its size and time of last change when larger
+// than a mebibyte), a symbolic link by where it leads, anything else by its
+// kind. Unlike snapshot(), safe beside named pipes and links to devices.
+inline QMap<QString, QByteArray> listing(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QDir dir(folder);
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(name);
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            entries.insert(name, "<gone>");
+        else if (S_ISLNK(st.st_mode))
+            entries.insert(name, "<link to " + QFile::encodeName(QFile::symLinkTarget(path)) + '>');
+        else if (S_ISREG(st.st_mode) && st.st_size <= (1 << 20))
+            entries.insert(name, read(path));
+        else if (S_ISREG(st.st_mode))
+            entries.insert(name, QByteArray("<") + QByteArray::number(qint64(st.st_size)) +
+                                     " bytes, changed " + QByteArray::number(qint64(st.st_mtim.tv_sec)) +
+                                     '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + '>');
+        else
+            entries.insert(name, "<mode " + QByteArray::number(uint(st.st_mode), 8) + '>');
+    }
+    return entries;
+}
+
+// Lays down at path what a write killed midway may have left, or something
+// that only looks like it: a plain file ("file"), a symbolic link to the ads
+// file x.txt ("link") or a folder ("folder").
+inline bool leave(const QString &path, const QString &kind)
+{
+    if (kind == u"link")
+        return QFile::link(QStringLiteral("x.txt"), path);
+    if (kind == u"folder")
+        return QDir().mkpath(path);
+    return write(path, "left");
 }
 
 // A temporary folder that is the working folder while this object lives.

@@ -3,9 +3,12 @@
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/DesktopFolder.h"
 #include "workspace/Workspace.h"
 
 #include <QTextStream>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,7 +16,7 @@ namespace CommandLine {
 
 namespace {
 
-const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--help"_s, u"-h"_s};
+const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--help"_s, u"-h"_s, u"--version"_s};
 const QString kPdf = u"--pdf"_s;
 const QStringList kPathOptions = {u"--ads"_s, u"--rubrics"_s, u"--template"_s};
 
@@ -25,6 +28,7 @@ const QString kHelp = uR"(Использование / Usage:
                                 save the issue last built as PDF beside it (needs LibreOffice)
   vermata --build ФАЙЛ --pdf    собрать выпуск и сохранить его в PDF / build the issue, then its PDF
   vermata --help                эта справка / this help
+  vermata --version             версия программы / the program's version
 
 Ключи / options:
   --ads ПУТЬ        файл объявлений (по умолчанию x.txt) / ads file (default x.txt)
@@ -46,6 +50,47 @@ and takes one insertion off every ad. Errors go to standard error.
   4  выпуск собран, но PDF не сохранён / issue built (--build --pdf), its PDF not saved
 )"_s;
 
+// The options with which the window starts: the menu entry's, and those Qt's
+// application object takes for itself (also with two dashes), some followed
+// by a value ("-platform offscreen", or "-style=fusion" in one argument).
+const QStringList kQtOptionsWithValue = {u"-platform"_s,
+                                         u"-platformpluginpath"_s,
+                                         u"-platformtheme"_s,
+                                         u"-plugin"_s,
+                                         u"-qwindowgeometry"_s,
+                                         u"-qwindowicon"_s,
+                                         u"-qwindowtitle"_s,
+                                         u"-session"_s,
+                                         u"-display"_s,
+                                         u"-geometry"_s,
+                                         u"-title"_s,
+                                         u"-icon"_s,
+                                         u"-name"_s,
+                                         u"-style"_s,
+                                         u"-stylesheet"_s};
+const QStringList kQtFlags = {u"-reverse"_s, u"-widgetcount"_s, u"-testability"_s, u"-nograb"_s,
+                              u"-dograb"_s};
+
+// How many arguments from arguments[i] on are one option of the window: 0
+// when arguments[i] is none.
+qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
+{
+    const QString &argument = arguments[i];
+    if (argument == kDesktopStartOption)
+        return 1;
+    // Qt reads "--platform" as "-platform".
+    const QStringView option = argument.startsWith(u"--"_s) ? QStringView(argument).sliced(1) : argument;
+    if (kQtFlags.contains(option) || option.startsWith(u"-qmljsdebugger="_s))
+        return 1;
+    for (const QString &withValue : kQtOptionsWithValue) {
+        if (option == withValue)
+            return std::min<qsizetype>(2, arguments.size() - i);
+        if (option.startsWith(QString(withValue + u'=')))
+            return 1;
+    }
+    return 0;
+}
+
 // A PDF of the issue last built beside the ads file; false after a message.
 bool savePdf(const QString &adsPath, QTextStream &out, QTextStream &err)
 {
@@ -61,13 +106,21 @@ bool savePdf(const QString &adsPath, QTextStream &out, QTextStream &err)
     return true;
 }
 
+int unknownOption(const QString &option, QTextStream &err)
+{
+    err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(option) << Qt::endl;
+    return UsageError;
+}
+
 } // namespace
 
 bool wanted(const QStringList &arguments)
 {
-    for (const QString &argument : arguments) {
-        if (kCommands.contains(argument) || kPathOptions.contains(argument) || argument == kPdf)
-            return true;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (const qsizetype length = windowOptionLength(arguments, i); length > 0)
+            i += length - 1;
+        else if (arguments[i].startsWith(u'-'))
+            return true; // one of ours, or one to refuse
     }
     return false;
 }
@@ -78,6 +131,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString command;
     QString target;
     bool pdf = false;
+    QString windowOption; // the first; refused after any unknown option
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool takesValue = argument == u"--build"_s || kPathOptions.contains(argument);
@@ -87,7 +141,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         if (kCommands.contains(argument)) {
             if (!command.isEmpty() && command != argument) {
-                err << u"Можно выбрать только одно из --build, --preview, --help."_s << Qt::endl;
+                err << u"Можно выбрать только одно из --build, --preview, --help, --version."_s << Qt::endl;
                 return UsageError;
             }
             command = argument;
@@ -101,19 +155,29 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             workspace.setRubricsPath(arguments[++i]);
         } else if (argument == u"--template"_s) {
             workspace.setTemplatePath(arguments[++i]);
+        } else if (const qsizetype length = windowOptionLength(arguments, i); length > 0) {
+            if (windowOption.isEmpty())
+                windowOption = argument;
+            i += length - 1;
         } else {
-            err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(argument) << Qt::endl;
-            return UsageError;
+            return unknownOption(argument, err);
         }
     }
+    if (!windowOption.isEmpty())
+        return unknownOption(windowOption, err);
 
-    if (pdf && command == u"--preview"_s) {
+    if (pdf && !command.isEmpty() && command != u"--build"_s) {
         err << u"Ключ --pdf можно дать отдельно или вместе с --build."_s << Qt::endl;
         return UsageError;
     }
     if (pdf && command.isEmpty())
         return savePdf(workspace.adsPath(), out, err) ? Success : Failed;
 
+    if (command == u"--version"_s) {
+        out << u"vermata (Вермата) "_s << QStringLiteral(VERMATA_VERSION) << u'\n';
+        out.flush();
+        return Success;
+    }
     if (command.isEmpty() || command == u"--help"_s || command == u"-h"_s) {
         out << kHelp;
         out.flush();
@@ -136,9 +200,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // Files read only in part are reported as the window reports them at
     // start-up; the work goes on (the ads file's old content is kept as .bak
     // when it is rewritten). A rubric list that cannot be read is left to the
-    // build, which says so in its own words.
+    // build, which says so in its own words, and to the preview's plan.
     QString rubricsNotice;
-    (void)workspace.readRubricList(&rubricsNotice);
+    const bool rubricsRead = workspace.readRubricList(&rubricsNotice).ok();
     for (const QString &notice : {rubricsNotice, adsNotice}) {
         if (!notice.isEmpty())
             err << u"Предупреждение: "_s << messageForDisplay(notice) << Qt::endl;
@@ -148,9 +212,13 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         const IssuePlan::Plan plan = IssuePlan::make(workspace.ads().ads(), workspace.files());
         out << IssuePlan::toText(plan, workspace.ads().ads());
         out.flush();
+        // The plan lists every problem; standard error says why the build
+        // would stop, as the build itself would.
         for (const IssuePlan::Problem &problem : plan.problems) {
-            if (problem.stopsBuild())
+            if (problem.stopsBuild()) {
+                err << messageForDisplay(problem.message) << Qt::endl;
                 return Failed;
+            }
         }
         return Success;
     }
@@ -159,6 +227,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const Workspace::BuildOutcome outcome = workspace.buildIssue(target, engine, 0);
     if (!outcome.document) {
         err << messageForDisplay(outcome.document.message()) << Qt::endl;
+        // The build's words for a rubric list it could not read need not name it.
+        if (!rubricsRead)
+            err << u"Список рубрик «%1» не читается."_s.arg(workspace.rubricsPath()) << Qt::endl;
         return Failed;
     }
     out << u"Выпуск сохранён: %1\nОбъявлений до выпуска: %2, снято после выпуска: %3, осталось: %4\n"_s

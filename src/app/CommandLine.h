@@ -9,7 +9,7 @@ class QTextStream;
 //   vermata --preview [--ads PATH] [--rubrics PATH] [--template PATH]
 //   vermata --pdf [--ads PATH], or --pdf beside --build: a PDF of the issue
 //   document last built (through LibreOffice)
-//   vermata --help
+//   vermata --help, vermata --version
 // It works in the current folder with the editor's default paths, applies the
 // same checks, writes the same archive record and shows the same messages
 // (on standard error) as "&Создать".
@@ -25,7 +25,11 @@ enum ExitStatus
 };
 
 // True when arguments (without the program name) ask for the command line
-// rather than the window.
+// rather than the window: when one starts with "-" and is not an option of the
+// window (the menu entry's --desktop, or one Qt's application object reads,
+// such as -platform NAME or -style NAME). An option the command line does not
+// know is then refused with exit status 2, so that a misspelt option never
+// opens the window.
 bool wanted(const QStringList &arguments);
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err);

@@ -91,10 +91,8 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
     if (path.isEmpty())
         return FileErrors::failure(FileErrors::FileNotFound);
 
-    QFileInfo info(path);
     // Write through a symbolic link to the file it names, keeping the link.
-    if (commit == Commit::Replace && info.isSymLink() && info.exists())
-        info = QFileInfo(info.canonicalFilePath());
+    const QFileInfo info(commit == Commit::Replace ? writtenPath(path) : QFileInfo(path).absoluteFilePath());
     const QString target = info.absoluteFilePath();
     if (!QFileInfo(info.absolutePath()).isDir())
         return FileErrors::failure(FileErrors::InvalidFilename);
@@ -112,6 +110,9 @@ Status writeThroughTemporary(const QString &path, const ChunkSource &nextChunk, 
     } else if (::stat(nativeTarget.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)
             return FileErrors::failure(FileErrors::AccessDenied);
+        // Renaming over a pipe or a device would put a plain file in its place.
+        if (!S_ISREG(st.st_mode))
+            return FileErrors::notPlainFile(path, st.st_mode);
         mode = st.st_mode & 07777;
         replacing = true;
     }
@@ -186,6 +187,12 @@ ChunkSource once(QByteArrayView bytes)
 }
 
 } // namespace
+
+QString writtenPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
 
 bool isRandomNamePart(QStringView text)
 {

@@ -30,6 +30,11 @@ Status write(const QString &path, const ChunkSource &nextChunk);
 // is never touched, and the failure then carries std::errc::file_exists.
 Status create(const QString &path, QByteArrayView bytes);
 
+// Where write() puts the content for path, as an absolute path: through a
+// symbolic link to an existing file, that file; else path itself. Its
+// temporary file is made in the same folder.
+QString writtenPath(const QString &path);
+
 // Whether fileName, in the folder of a target named targetName, is one of the
 // temporary files write() and create() make for it: "." + targetName + "."
 // and six letters or digits. A process killed mid-write leaves one behind.

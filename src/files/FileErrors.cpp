@@ -1,5 +1,7 @@
 #include "files/FileErrors.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -86,6 +88,29 @@ Status fromErrno(int errnoValue, const QString &path)
         return Status::failure(QStringLiteral("I/O error %1").arg(errnoValue),
                                std::error_code(errnoValue, std::generic_category()));
     }
+}
+
+namespace {
+
+QString kindOf(unsigned mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("именованный канал (FIFO)");
+    if (S_ISCHR(mode))
+        return QStringLiteral("символьное устройство");
+    if (S_ISBLK(mode))
+        return QStringLiteral("блочное устройство");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("сокет");
+    return QStringLiteral("особый файл");
+}
+
+} // namespace
+
+Status notPlainFile(const QString &path, unsigned mode)
+{
+    return Status::failure(QStringLiteral("«%1» — %2, а не обычный файл").arg(path, kindOf(mode)),
+                           std::make_error_code(std::errc::not_supported));
 }
 
 } // namespace FileErrors

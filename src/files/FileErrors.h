@@ -39,6 +39,10 @@ Status failure(Code code);
 // its errno in the generic domain.
 Status fromErrno(int errnoValue, const QString &path);
 
+// The program reads and replaces plain files only: the failure for path, which
+// is a named pipe, a device or a socket (its st_mode), naming it and what it is.
+Status notPlainFile(const QString &path, unsigned mode);
+
 } // namespace FileErrors
 
 template <> struct std::is_error_code_enum<FileErrors::Code> : std::true_type

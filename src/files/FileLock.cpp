@@ -48,8 +48,15 @@ bool sameFile(int fd, const QByteArray &path)
 QString FileLock::lockPathFor(const QString &path)
 {
     QFileInfo info(path);
+    // Through a link to the file it names, where the program writes; but a
+    // link to a device or a pipe (which the program never writes) keeps the
+    // lock beside the link, never in /dev.
     const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
+    struct stat st
+    {
+    };
+    if (!canonical.isEmpty() && (::stat(QFile::encodeName(canonical).constData(), &st) != 0 ||
+                                 S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         info = QFileInfo(canonical);
     return info.absolutePath() + u"/."_s + info.fileName() + u".lock"_s;
 }

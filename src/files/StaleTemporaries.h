@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
 
 // What a process killed in the middle of a write leaves behind.
 namespace StaleTemporaries {
@@ -11,5 +14,12 @@ namespace StaleTemporaries {
 // names follow AtomicFile's pattern for one of them. Call it only while no
 // other instance can be writing those targets. Returns how many it removed.
 int remove(const QString &folder, const QStringList &targetNames);
+
+// The same for every target whose file name isTarget accepts.
+int removeWhere(const QString &folder, const std::function<bool(QStringView targetName)> &isTarget);
+
+// The same for the one file at path, in the folder where AtomicFile::write()
+// writes it (through a symbolic link, beside the file it names).
+int removeFor(const QString &path);
 
 } // namespace StaleTemporaries

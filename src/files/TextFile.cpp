@@ -97,6 +97,27 @@ Result<int> openFile(const QString &path, int flags, mode_t mode = 0666)
     return fd;
 }
 
+Status tooLarge(const QString &path, qint64 size)
+{
+    return Status::failure(
+        QStringLiteral("Файл «%1» слишком большой (%2): программа читает файлы не больше %3 МБ")
+            .arg(path, countOf(size, u"байт", u"байта", u"байт"), QString::number(kMaxReadSize >> 20)),
+        std::make_error_code(std::errc::file_too_large));
+}
+
+// Refuses to read anything but a plain file of at most kMaxReadSize bytes. A
+// folder fails as it always has, with the classic "File access denied".
+Status checkReadable(const struct stat &st, const QString &path)
+{
+    if (S_ISDIR(st.st_mode))
+        return FileErrors::failure(FileErrors::AccessDenied);
+    if (!S_ISREG(st.st_mode))
+        return FileErrors::notPlainFile(path, st.st_mode);
+    if (st.st_size > kMaxReadSize)
+        return tooLarge(path, st.st_size);
+    return {};
+}
+
 Status writeAll(int fd, QByteArrayView bytes, const QString &path)
 {
     const char *p = bytes.data();
@@ -127,18 +148,27 @@ Result<QByteArray> readBytes(const QString &path)
 Status readInto(const QString &path, QByteArray &data)
 {
     data.resize(0); // keeps the capacity
-    auto opened = openFile(path, O_RDONLY);
+    // What the name is, before it is opened: opening a device may do more
+    // than reading would. A failure here is left to the open to report.
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (Status readable = checkReadable(st, path); !readable)
+            return readable;
+    }
+    // Non-blocking, so that a named pipe put there meanwhile cannot keep the
+    // open waiting for a writer. A plain file reads the same either way.
+    auto opened = openFile(path, O_RDONLY | O_NONBLOCK);
     if (!opened)
         return opened.status();
     Fd file{opened.value()};
 
-    struct stat st
-    {
-    };
+    // What was opened, which the name may no longer be.
     if (::fstat(file.fd, &st) != 0)
         return FileErrors::fromErrno(errno, path);
-    if (S_ISDIR(st.st_mode))
-        return FileErrors::failure(FileErrors::AccessDenied);
+    if (Status readable = checkReadable(st, path); !readable)
+        return readable;
 
     if (st.st_size > 0)
         data.reserve(qsizetype(st.st_size));
@@ -160,6 +190,12 @@ Status readInto(const QString &path, QByteArray &data)
             data.resize(data.size() + n);
         else
             data.append(chunk, n);
+        // A file that grows while it is read is bounded all the same.
+        if (data.size() > kMaxReadSize) {
+            const qint64 size = data.size();
+            data = QByteArray();
+            return tooLarge(path, size);
+        }
     }
     return {};
 }

@@ -16,7 +16,15 @@
 // the working directory at the moment of the call. Each call opens, uses and closes its file.
 namespace TextFile {
 
-// The whole content of the file at path.
+// The largest file read: far above any real ads file (a million ads take
+// about 100 MB), yet a bound on the memory a read may ask for.
+inline constexpr qint64 kMaxReadSize = qint64(1) << 30; // 1 GiB
+
+// The whole content of the file at path. Only a plain file is read: a named
+// pipe, a device or a socket is refused before anything is read from it, and
+// so is a file larger than kMaxReadSize, each with a message that names the
+// file and says what it is; a folder fails as it always has, "File access
+// denied". Nothing waits: a pipe with no writer is refused at once.
 Result<QByteArray> readBytes(const QString &path);
 // The same into data, reusing its storage (for reading many files in a row).
 Status readInto(const QString &path, QByteArray &data);

@@ -4,6 +4,7 @@
 #include "files/Cp1251.h"
 #include "files/FileErrors.h"
 #include "files/FileIdentity.h"
+#include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
 #include "word/DocumentAssembler.h"
 
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -226,6 +228,22 @@ Status checkBucketName(const QString &rubric, const Files &files, BucketUse use)
     return BucketNameCheck(files, use)(rubric);
 }
 
+int removeKilledSaves(const QString &folder, const Files &files)
+{
+    static const QStringList extensions = {u".doc"_s,  u".docx"_s, u".docm"_s, u".dot"_s, u".dotx"_s,
+                                           u".dotm"_s, u".odt"_s,  u".ott"_s,  u".rtf"_s, u".pdf"_s};
+    const QDir dir(folder);
+    return StaleTemporaries::removeWhere(folder, [&](QStringView name) {
+        if (std::none_of(extensions.begin(), extensions.end(), [&](const QString &extension) {
+                return name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive);
+            }))
+            return false;
+        Files asTarget = files;
+        asTarget.target = dir.filePath(name.toString());
+        return checkTarget(asTarget).ok();
+    });
+}
+
 Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report)
 {
     if (Status s = checkTarget(files); !s)
@@ -263,8 +281,13 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
     Status built = engine.OpenTemplate(files.templateFile);
     if (built)
         built = layOut(rubricLines, engine, report);
-    if (built)
+    if (built) {
+        // The target is being replaced: what a build killed while saving it
+        // left beside it goes, whoever's it was (two saves of one document at
+        // once would lose one of them anyway).
+        StaleTemporaries::removeFor(files.target);
         built = engine.SaveDocumentAs(files.target);
+    }
     if (built)
         built = engine.CloseDocument();
     if (!built) {

@@ -64,12 +64,22 @@ private:
     QString m_workingFolder;
 };
 
+// Removes from folder what builds killed while saving an issue document left
+// there: the temporary files AtomicFile makes for a file whose name ends in
+// the extension, in any letter case, of a text document the engine writes
+// (.doc, .docx, .docm, .dot, .dotx, .dotm, .odt, .ott, .rtf) or in .pdf (the
+// issue's PDF is saved beside it), unless checkTarget refuses that file (the
+// template, the ads file, the rubric list). Call it only while no other
+// instance works in folder. Returns how many it removed.
+int removeKilledSaves(const QString &folder, const Files &files);
+
 // Builds the issue document and saves it under files.target. In order: the
 // target and every bucket name (of the list's rubrics and of the ads') are
 // checked before any file is touched; the rubric list is read; every listed
 // rubric's bucket is emptied; each ad's text is appended to its rubric's
 // bucket, which must exist; the template is opened, the headings and the
-// buckets' lines appended, the document saved, closed and let go. The first
+// buckets' lines appended, the document saved (what a build killed while
+// saving it left beside it removed first), closed and let go. The first
 // failure ends the build with its message, leaving the earlier effects in
 // place (buckets as far as they got) and the engine holding nothing.
 // When report is given, it receives the rubric list as read and the number

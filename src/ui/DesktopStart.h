@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QString>
-
-// The option with which the desktop's menu entry starts the program.
-inline const QString kDesktopStartOption = QStringLiteral("--desktop");
+#include "workspace/DesktopFolder.h"
 
 // Makes the working folder of a start from the menu (DesktopFolder) in the
 // user's documents folder, as the desktop names it, and works there from now

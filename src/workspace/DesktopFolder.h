@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+// The option with which the desktop's menu entry starts the program.
+inline const QString kDesktopStartOption = QStringLiteral("--desktop");
+
 // The working folder of a start from the desktop's menu: «Вермата» in the
 // user's documents folder, holding the files a new run looks for under their
 // default names. What is missing there is created: the folder, the template

@@ -104,6 +104,7 @@ void Workspace::settleAfterKilledRuns()
     if (m_lock.othersHoldLocksIn(ads.absolutePath()) || m_lock.othersHoldLocksIn(rubrics.absolutePath()))
         return;
     StaleTemporaries::remove(rubrics.absolutePath(), {rubrics.fileName()});
+    IssueBuild::removeKilledSaves(ads.absolutePath(), files());
     IssueArchive::removeUnfinished(m_adsPath);
 
     // An issue recorded but never charged took nothing off the ads: its record

@@ -2,9 +2,9 @@
 // the window builds.
 
 #include "app/CommandLine.h"
-#include "workspace/Workspace.h"
 #include "files/FileLock.h"
 #include "word/DocumentAssembler.h"
+#include "workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +20,7 @@
 #include "word/WordTestSupport.h"
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace TestFiles;
@@ -45,6 +46,35 @@ Run runCommand(const QStringList &arguments)
     return run;
 }
 
+// The environment of a start with no display at all.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    return env;
+}
+
+// The installed program as a script starts it, with no display at all. A run
+// that has not ended within a minute is killed: status -1, as for a crash.
+Run runProgram(const QStringList &arguments)
+{
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QStringLiteral(VERMATA_EXECUTABLE), arguments);
+    Run run;
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+    } else if (program.exitStatus() == QProcess::NormalExit) {
+        run.status = program.exitCode();
+    }
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -66,6 +96,13 @@ private Q_SLOTS:
     void filesReadInPartWarned_data();
     void filesReadInPartWarned();
     void realProgramWithoutDisplay();
+    void onlyPlainFilesRead_data();
+    void onlyPlainFilesRead();
+    void windowOptions_data();
+    void windowOptions();
+    void unknownOptions_data();
+    void unknownOptions();
+    void version();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -296,11 +333,7 @@ void TestCommandLine::filesReadInPartWarned()
 void TestCommandLine::realProgramWithoutDisplay()
 {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    env.remove(u"QT_QPA_PLATFORM"_s);
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(withoutDisplay());
     program.start(QStringLiteral(VERMATA_EXECUTABLE), {u"--build"_s, u"Выпуск.docx"_s});
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 0);
@@ -310,6 +343,165 @@ void TestCommandLine::realProgramWithoutDisplay()
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 1);
     QVERIFY(QString::fromUtf8(program.readAllStandardError()).startsWith(u"Выпуск нельзя сохранить"_s));
+}
+
+void TestCommandLine::onlyPlainFilesRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("err"); // all of standard error
+    const QStringList build = {u"--build"_s, u"Выпуск.docx"_s};
+    const QStringList preview = {u"--preview"_s};
+    const struct
+    {
+        const char *name;
+        QString kind;
+        QString ads;     // what the ads file's message says it is
+        QString rubrics; // what the rubric list's message says it is
+    } kinds[] = {
+        {"named pipe", u"pipe"_s, u"«x.txt» — именованный канал (FIFO), а не обычный файл"_s,
+         u"«Рубрики.txt» — именованный канал (FIFO), а не обычный файл"_s},
+        {"link to /dev/zero", u"zero"_s, u"«x.txt» — символьное устройство, а не обычный файл"_s,
+         u"«Рубрики.txt» — символьное устройство, а не обычный файл"_s},
+        {"folder", u"folder"_s, u"File access denied"_s, u"File access denied"_s},
+    };
+    for (const auto &kind : kinds) {
+        const QString adsErr = u"Файл объявлений «x.txt»: %1.\n"_s.arg(kind.ads);
+        QTest::addRow("ads file a %s, build", kind.name) << u"x.txt"_s << kind.kind << build << adsErr;
+        QTest::addRow("ads file a %s, preview", kind.name) << u"x.txt"_s << kind.kind << preview << adsErr;
+        QTest::addRow("rubric list a %s, build", kind.name)
+            << u"Рубрики.txt"_s << kind.kind << build
+            << u"%1.\nСписок рубрик «Рубрики.txt» не читается.\n"_s.arg(kind.rubrics);
+        QTest::addRow("rubric list a %s, preview", kind.name)
+            << u"Рубрики.txt"_s << kind.kind << preview
+            << u"Список рубрик «Рубрики.txt» не читается: %1.\n"_s.arg(kind.rubrics);
+    }
+}
+
+// An ads file or rubric list that is no plain file stops either command at
+// once with a message naming it, and nothing in the folder changes: in the
+// real program first, so that a run that waits or dies fails the test instead
+// of stopping it, then here.
+void TestCommandLine::onlyPlainFilesRead()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, err);
+    QVERIFY(QFile::remove(file));
+    if (kind == u"pipe"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else if (kind == u"zero"_s)
+        QVERIFY(QFile::link(u"/dev/zero"_s, file));
+    else
+        QVERIFY(QDir().mkdir(file));
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+
+    const Run program = runProgram(arguments);
+    QCOMPARE(program.err, err);
+    QCOMPARE(program.status, int(CommandLine::Failed));
+    QCOMPARE(listing(m_dir->path()), before);
+
+    const Run run = runCommand(arguments);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, int(CommandLine::Failed));
+    QCOMPARE(run.out, program.out);
+    QCOMPARE(listing(m_dir->path()), before);
+}
+
+void TestCommandLine::windowOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addRow("none") << QStringList();
+    QTest::addRow("the menu entry's") << QStringList{u"--desktop"_s};
+    QTest::addRow("Qt's platform") << QStringList{u"-platform"_s, u"offscreen"_s};
+    QTest::addRow("Qt's platform, two dashes") << QStringList{u"--platform"_s, u"offscreen"_s};
+    QTest::addRow("Qt's style in one argument") << QStringList{u"-style=fusion"_s};
+    QTest::addRow("Qt's flag") << QStringList{u"-reverse"_s};
+    QTest::addRow("a value like an option") << QStringList{u"-qwindowtitle"_s, u"--build"_s};
+    QTest::addRow("Qt's and the menu's") << QStringList{u"-style"_s, u"fusion"_s, u"--desktop"_s};
+    QTest::addRow("a name, no option") << QStringList{u"x.txt"_s};
+}
+
+// What the menu entry and Qt take start the window, as ever.
+void TestCommandLine::windowOptions()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(!CommandLine::wanted(arguments));
+}
+
+void TestCommandLine::unknownOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option"); // the one named
+    QTest::addRow("misspelt, alone") << QStringList{u"--buidl"_s} << u"--buidl"_s;
+    QTest::addRow("one dash") << QStringList{u"-x"_s} << u"-x"_s;
+    QTest::addRow("a dash alone") << QStringList{u"-"_s} << u"-"_s;
+    QTest::addRow("--version with a value") << QStringList{u"--version=1"_s} << u"--version=1"_s;
+    QTest::addRow("--build with its value joined")
+        << QStringList{u"--build=Выпуск.docx"_s} << u"--build=Выпуск.docx"_s;
+    QTest::addRow("first, a command after")
+        << QStringList{u"--fast"_s, u"--build"_s, u"Выпуск.docx"_s} << u"--fast"_s;
+    QTest::addRow("after --build FILE")
+        << QStringList{u"--build"_s, u"Выпуск.docx"_s, u"--fast"_s} << u"--fast"_s;
+    QTest::addRow("after --help") << QStringList{u"--help"_s, u"--verbose"_s} << u"--verbose"_s;
+    QTest::addRow("after --version") << QStringList{u"--version"_s, u"-v"_s} << u"-v"_s;
+    QTest::addRow("after Qt's option") << QStringList{u"-style"_s, u"fusion"_s, u"--buidl"_s} << u"--buidl"_s;
+    QTest::addRow("before the menu entry's") << QStringList{u"--buidl"_s, u"--desktop"_s} << u"--buidl"_s;
+    // Known to the window, not to the command line.
+    QTest::addRow("the menu entry's, with a command")
+        << QStringList{u"--desktop"_s, u"--preview"_s} << u"--desktop"_s;
+}
+
+// An option the program does not know is refused, whatever comes before or
+// after it, and nothing is done: in the real program without a display too,
+// where starting the window instead would end in Qt's abort.
+void TestCommandLine::unknownOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+    const QString message = u"Неизвестный ключ %1. Справка: vermata --help\n"_s.arg(option);
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+    QVERIFY(CommandLine::wanted(arguments));
+
+    const Run run = runCommand(arguments);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, int(CommandLine::UsageError));
+    QCOMPARE(run.out, QString());
+
+    const Run program = runProgram(arguments);
+    QCOMPARE(program.err, message);
+    QCOMPARE(program.status, int(CommandLine::UsageError));
+    QCOMPARE(program.out, QString());
+    QCOMPARE(listing(m_dir->path()), before);
+}
+
+// --version as Debian's programs give it, with no display needed.
+void TestCommandLine::version()
+{
+    const QString version = u"vermata (Вермата) "_s + QStringLiteral(VERMATA_VERSION) + u'\n';
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+    const Run run = runCommand({u"--version"_s});
+    QCOMPARE(run.out, version);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, int(CommandLine::Success));
+
+    const Run program = runProgram({u"--version"_s});
+    QCOMPARE(program.out, version);
+    QCOMPARE(program.err, QString());
+    QCOMPARE(program.status, int(CommandLine::Success));
+    QCOMPARE(listing(m_dir->path()), before);
+
+    QVERIFY(runCommand({u"--help"_s}).out.contains(u"vermata --version "_s));
+    const Run twoCommands = runCommand({u"--version"_s, u"--preview"_s});
+    QCOMPARE(twoCommands.status, int(CommandLine::UsageError));
+    QVERIFY2(
+        twoCommands.err.startsWith(u"Можно выбрать только одно из --build, --preview, --help, --version"_s),
+        qPrintable(twoCommands.err));
+    const Run withPdf = runCommand({u"--version"_s, u"--pdf"_s});
+    QCOMPARE(withPdf.status, int(CommandLine::UsageError));
+    QVERIFY2(withPdf.err.startsWith(u"Ключ --pdf можно дать"_s), qPrintable(withPdf.err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -7,12 +7,12 @@
 // start, VERMATA_KILL_ADS the size of the saved list (default 50,000) and
 // VERMATA_KILL_BUILD_ADS of the built one (default 2,000).
 
-#include "issue/Expiry.h"
-#include "issue/IssueArchive.h"
-#include "workspace/Workspace.h"
 #include "data/AdList.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"
+#include "issue/Expiry.h"
+#include "issue/IssueArchive.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -181,7 +181,7 @@ void TestKilled::killedMidBuild()
     }
     const qint64 buildMicroseconds = timer.nsecsElapsed() / 1000;
 
-    int killedMidWay = 0, beforeRecord = 0, recordedNotCharged = 0, charged = 0;
+    int killedMidWay = 0, beforeRecord = 0, recordedNotCharged = 0, charged = 0, documentsHalfSaved = 0;
     for (int run = 0; run < runs; ++run) {
         const QByteArray before = read(u"x.txt"_s);
         AdList expected = AdList::fromFileBytes(before);
@@ -226,9 +226,11 @@ void TestKilled::killedMidBuild()
         }
 
         // The next instance clears up, and no record stands that was not charged.
+        documentsHalfSaved += int(leftTemporaries(m_dir->path(), u"Выпуск.docx"_s).size());
         Workspace next;
         QVERIFY(next.lockAds().ok());
         QCOMPARE(leftTemporaries(m_dir->path(), u"x.txt"_s), QStringList());
+        QCOMPARE(leftTemporaries(m_dir->path(), u"Выпуск.docx"_s), QStringList());
         QCOMPARE(QDir(IssueArchive::folderFor(u"x.txt"_s))
                      .entryList({u".*"_s}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
@@ -244,6 +246,8 @@ void TestKilled::killedMidBuild()
         "time: charged %d times (each with its record), killed before its record %d times, after its record "
         "and before the charge %d times (that record then marked as not standing)",
         runs, count, buildMicroseconds / 1000.0, killedMidWay, charged, beforeRecord, recordedNotCharged);
+    qInfo("%d of the kills left the issue document's temporary file, cleared up by the next instance",
+          documentsHalfSaved);
     QVERIFY2(killedMidWay > 0, "no kill fell inside a build: the test would prove nothing");
 }
 

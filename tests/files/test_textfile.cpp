@@ -16,7 +16,9 @@
 #include "TestFiles.h"
 
 #include <cerrno>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 using namespace Qt::StringLiterals;
 using namespace TestFiles;
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void displayedMessageGetsFullStop();
     void openFailures_data();
     void openFailures();
+    void onlyPlainFilesRead_data();
+    void onlyPlainFilesRead();
     void appendNeverCreates();
     void atomicWriteReplacesAndKeepsMode();
     void atomicWriteRefusals_data();
@@ -408,6 +412,86 @@ void TestTextFile::openFailures()
         FileErrors::fromErrno(EACCES, {}).message(), FileErrors::fromErrno(EIO, {}).message()};
     QCOMPARE(mapped, (QStringList{u"Too many open files"_s, u"Disk full"_s, u"File access denied"_s,
                                   u"I/O error %1"_s.arg(EIO)}));
+}
+
+void TestTextFile::onlyPlainFilesRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // %1: the name read
+    const QString notPlain = u"«%1» — %2, а не обычный файл"_s;
+    QTest::addRow("named pipe, no writer")
+        << u"pipe"_s << notPlain.arg(u"%1"_s, u"именованный канал (FIFO)"_s);
+    QTest::addRow("link to a named pipe")
+        << u"link to pipe"_s << notPlain.arg(u"%1"_s, u"именованный канал (FIFO)"_s);
+    QTest::addRow("link to /dev/zero") << u"/dev/zero"_s << notPlain.arg(u"%1"_s, u"символьное устройство"_s);
+    QTest::addRow("/dev/null itself") << u"/dev/null"_s << notPlain.arg(u"%1"_s, u"символьное устройство"_s);
+    QTest::addRow("socket") << u"socket"_s << notPlain.arg(u"%1"_s, u"сокет"_s);
+    QTest::addRow("folder") << u"folder"_s << u"File access denied"_s;
+    QTest::addRow("larger than the bound")
+        << u"large"_s
+        << u"Файл «%1» слишком большой (%2 байт): программа читает файлы не больше 1024 МБ"_s.arg(
+               u"%1"_s, QString::number(TextFile::kMaxReadSize + 1));
+}
+
+// A named pipe, a device or a socket is refused before anything is read (a
+// pipe with no writer at once), and so is a file larger than the bound before
+// memory is asked for it; nothing in the folder changes.
+void TestTextFile::onlyPlainFilesRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"x.txt"_s);
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"pipe")
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    else if (kind == u"link to pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"pipe"_s)).constData(), 0600), 0);
+        QVERIFY(QFile::link(dir.filePath(u"pipe"_s), path));
+    } else if (kind == u"/dev/zero")
+        QVERIFY(QFile::link(kind, path));
+    else if (kind == u"/dev/null")
+        path = kind;
+    else if (kind == u"socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::close(fd);
+        QCOMPARE(bound, 0);
+    } else if (kind == u"folder")
+        QVERIFY(QDir(dir.path()).mkdir(u"x.txt"_s));
+    else {
+        // Sparse: no disk is used for it.
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(TextFile::kMaxReadSize + 1));
+    }
+    const QMap<QString, QByteArray> before = listing(dir.path());
+
+    // First in a child, so that a read that waits fails the test instead of
+    // stopping it.
+    ChildProcess::Child child = ChildProcess::start([&](int toParent) {
+        const Result<QByteArray> read = TextFile::readBytes(path);
+        ChildProcess::tell(toParent, read ? QByteArray("read") : read.status().message().toUtf8());
+    });
+    const std::optional<QByteArray> inChild = ChildProcess::readWithin(child, 60000);
+    if (!inChild)
+        ChildProcess::kill(child);
+    else
+        ChildProcess::wait(child);
+    QVERIFY2(inChild, "the read waited");
+    QCOMPARE(QString::fromUtf8(*inChild), message.arg(path));
+
+    QByteArray data;
+    const Status read = TextFile::readInto(path, data);
+    QCOMPARE(read.message(), message.arg(path));
+    QVERIFY2(data.capacity() < (1 << 20), QByteArray::number(data.capacity()));
+    QCOMPARE(TextFile::readLines(path).status().message(), message.arg(path));
+    QCOMPARE(listing(dir.path()), before);
 }
 
 void TestTextFile::appendNeverCreates()

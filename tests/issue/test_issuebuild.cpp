@@ -44,6 +44,21 @@ const QStringList kPrinted = {
 const QStringList kAfterExpiry = {u"1|Требуется продавец|Работа|"_s, u"2|Куплю гараж|Авто|"_s,
                                   u"-1|Ищу бухгалтера|Работа|"_s};
 
+// The hidden entries of the working folder and of its folder "sub" (see
+// TestFiles::listing), by relative path, but the empty rubric's bucket ".txt".
+QMap<QString, QByteArray> hiddenEntries()
+{
+    QMap<QString, QByteArray> entries;
+    for (const QString &folder : {u"."_s, u"sub"_s}) {
+        const QMap<QString, QByteArray> all = listing(folder);
+        for (auto entry = all.begin(); entry != all.end(); ++entry) {
+            if (entry.key().startsWith(u'.') && entry.key() != u".txt"_s)
+                entries.insert(QDir::cleanPath(folder + u'/' + entry.key()), entry.value());
+        }
+    }
+    return entries;
+}
+
 } // namespace
 
 class TestIssueBuild : public QObject
@@ -69,6 +84,8 @@ private Q_SLOTS:
     void refusedTargets();
     void failedSaveKeepsEarlierIssue();
     void adsFileSaveFailsAfterTheBuild();
+    void killedSaveClearedByTheNextBuild_data();
+    void killedSaveClearedByTheNextBuild();
 
     void previewAgreesWithTheBuild();
     void previewProblems_data();
@@ -403,6 +420,53 @@ void TestIssueBuild::adsFileSaveFailsAfterTheBuild()
     QVERIFY(QFile::setPermissions(u"x.txt"_s, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(m_workspace->saveAds().ok());
     QCOMPARE(read(u"x.txt"_s), adsFileBytes(kAfterExpiry));
+}
+
+void TestIssueBuild::killedSaveClearedByTheNextBuild_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("kind"); // see TestFiles::leave
+    QTest::addColumn<bool>("removed");
+    const QString issue = u"Выпуск.doc"_s;
+    const QString link = u"Ссылка.doc"_s; // to sub/Настоящий.doc
+    const QString file = u"file"_s;
+    QTest::addRow("the document's") << issue << u".Выпуск.doc.a1B2c3"_s << file << true;
+    QTest::addRow("digits only") << issue << u".Выпуск.doc.000000"_s << file << true;
+    QTest::addRow("the document's, through a link") << link << u"sub/.Настоящий.doc.Zz9Yy8"_s << file << true;
+    // look-alikes, and what is not this build's to remove
+    QTest::addRow("beside the link") << link << u".Ссылка.doc.Zz9Yy8"_s << file << false;
+    QTest::addRow("five characters") << issue << u".Выпуск.doc.a1B2c"_s << file << false;
+    QTest::addRow("seven characters") << issue << u".Выпуск.doc.a1B2c3d"_s << file << false;
+    QTest::addRow("a symbolic link") << issue << u".Выпуск.doc.a1B2c3"_s << u"link"_s << false;
+    QTest::addRow("a folder") << issue << u".Выпуск.doc.a1B2c3"_s << u"folder"_s << false;
+    QTest::addRow("another document's") << issue << u".Другой.doc.a1B2c3"_s << file << false;
+    QTest::addRow("the ads file's") << issue << u".x.txt.AbCdEf"_s << file << false;
+    QTest::addRow("another program's") << issue << u".фото.jpg.AbCdEf"_s << file << false;
+}
+
+// A build killed while saving the document left its temporary file beside
+// it; the next build into that document removes it, and nothing else.
+void TestIssueBuild::killedSaveClearedByTheNextBuild()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, left);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    setUpFolder(kAds);
+    QVERIFY(QDir().mkdir(u"sub"_s));
+    QVERIFY(write(u"sub/Настоящий.doc"_s, "the last issue"));
+    QVERIFY(QFile::link(u"sub/Настоящий.doc"_s, u"Ссылка.doc"_s));
+    QVERIFY(leave(left, kind));
+    auto expected = hiddenEntries();
+    QVERIFY(expected.contains(left));
+    if (removed)
+        expected.remove(left);
+
+    const Workspace::BuildOutcome outcome = build(target);
+    QVERIFY2(outcome.document.ok(), qPrintable(outcome.document.message()));
+    QCOMPARE(hiddenEntries(), expected);
+    QVERIFY(read(u"Ссылка.doc"_s).startsWith("PK") == (target == u"Ссылка.doc"_s));
 }
 
 // The preview is worked out by the build's own rules: what it shows per

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include "TestFiles.h"
 #include "WindowTestSupport.h"
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void saveNeverSilentlyReplacesAnUnloadedFile();
     void secondInstanceOnlyShowsTheAds();
     void filesReadInPartReportedAtStartUp();
+    void unusualFilesRefused_data();
+    void unusualFilesRefused();
     void windowsAndCaptions();
     void controlsAndTabOrder();
     void gridAndMemoStretchWithTheWindow();
@@ -247,6 +252,120 @@ void TestMainWindow::filesReadInPartReportedAtStartUp()
     QVERIFY(Form1->SaveAdsFile().ok());
     QCOMPARE(read(u"x.txt.bak"_s), ads);
     QCOMPARE(read(u"x.txt"_s), cp1251(kAds));
+}
+
+namespace {
+
+// What is at path, the name itself (a link is a link): "file", "folder",
+// "pipe", "link" or "none".
+QString entryKind(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return u"none"_s;
+    if (S_ISLNK(st.st_mode))
+        return u"link"_s;
+    if (S_ISDIR(st.st_mode))
+        return u"folder"_s;
+    if (S_ISFIFO(st.st_mode))
+        return u"pipe"_s;
+    return S_ISREG(st.st_mode) ? u"file"_s : u"other"_s;
+}
+
+} // namespace
+
+void TestMainWindow::unusualFilesRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    for (const QString &file : {u"x.txt"_s, u"Рубрики.txt"_s}) {
+        const QByteArray name = file.toUtf8();
+        QTest::addRow("%s, a named pipe", name.constData())
+            << file << u"pipe"_s << u"«%1» — именованный канал (FIFO), а не обычный файл."_s.arg(file);
+        QTest::addRow("%s, a link to a pipe elsewhere", name.constData())
+            << file << u"link to a pipe"_s
+            << u"«%1» — именованный канал (FIFO), а не обычный файл."_s.arg(file);
+        QTest::addRow("%s, a link to /dev/zero", name.constData())
+            << file << u"link to /dev/zero"_s
+            << u"«%1» — символьное устройство, а не обычный файл."_s.arg(file);
+        QTest::addRow("%s, a folder", name.constData()) << file << u"folder"_s << u"File access denied."_s;
+    }
+}
+
+// An ads file or rubric list that is no plain file is refused at start-up
+// with one message, at once (a pipe does not keep the window waiting, a
+// device does not fill the memory), and it stays what it was when the
+// operator goes on working.
+void TestMainWindow::unusualFilesRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QVERIFY(writeCp1251(u"Рубрики.txt"_s, kRubrics));
+    QVERIFY(writeCp1251(u"x.txt"_s, kAds));
+    QVERIFY(QFile::remove(file));
+    const QByteArray native = QFile::encodeName(file);
+    QTemporaryDir elsewhere;
+    const QString pipeElsewhere = elsewhere.filePath(u"канал"_s);
+    if (kind == u"pipe"_s) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == u"link to a pipe"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(pipeElsewhere).constData(), 0600), 0);
+        QVERIFY(QFile::link(pipeElsewhere, file));
+    } else if (kind == u"link to /dev/zero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, file));
+    } else {
+        QVERIFY(QDir().mkdir(file));
+    }
+    const QString shape = kind.startsWith(u"link"_s) ? u"link"_s : kind;
+    const bool adsFile = file == u"x.txt"_s;
+
+    start(false, false);
+    QCOMPARE(m_messages, QStringList{message});
+    QCOMPARE(Form1->grid().adCount(), adsFile ? 0 : 3);
+    QCOMPARE(mainWindow().ComboBox1->count(), adsFile ? 3 : 0);
+    // Going on writes nothing through a link to a device; that a program which
+    // did would replace the machine's /dev/zero is reason enough to stop here.
+    if (kind == u"link to /dev/zero"_s) {
+        QCOMPARE(entryKind(file), shape);
+        return;
+    }
+
+    // Going on: an ad added, a rubric added. What writes the odd file is
+    // refused with the same message; it is left as it was.
+    m_messages.clear();
+    mainWindow().Memo1->setPlainText(u"Новое"_s);
+    mainWindow().RadioButton1->setChecked(true);
+    QTest::mouseClick(mainWindow().Button1, Qt::LeftButton);
+    AboutBox->Edit1->setText(u"Услуги"_s);
+    AboutBox->OKButtonClick();
+    QCOMPARE(m_messages, QStringList{message});
+    QCOMPARE(entryKind(file), shape);
+    if (shape == u"link"_s) {
+        QCOMPARE(QFileInfo(file).symLinkTarget(), pipeElsewhere);
+        QCOMPARE(entryKind(pipeElsewhere), u"pipe"_s);
+        QCOMPARE(QDir(elsewhere.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{u"канал"_s}); // no lock and no temporary beside it
+    }
+    if (adsFile) {
+        QCOMPARE(read(u"Рубрики.txt"_s), cp1251(kRubrics + u"\r\nУслуги"_s));
+    } else {
+        QCOMPARE(read(u"x.txt"_s), cp1251(kAds + u"1|Новое||\r\n"_s));
+        QVERIFY(!QFile::exists(u"Услуги.txt"_s));
+    }
+    // Nothing else was made: no temporary file, and the lock beside the name
+    // the operator gave, not beside what it leads to.
+    QStringList entries = {u"x.txt"_s, u".x.txt.lock"_s, u"Рубрики.txt"_s};
+    if (adsFile)
+        entries << u"Услуги.txt"_s;
+    entries.sort();
+    QCOMPARE(
+        QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        entries);
 }
 
 void TestMainWindow::windowsAndCaptions()

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void lockFollowsTheAdsFile();
     void leftoversClearedWhenTheFolderIsFree_data();
     void leftoversClearedWhenTheFolderIsFree();
+    void killedSavesOfDocumentsCleared_data();
+    void killedSavesOfDocumentsCleared();
     void unchargedIssueDoesNotStand_data();
     void unchargedIssueDoesNotStand();
 
@@ -196,6 +198,72 @@ void TestWorkspaceLock::leftoversClearedWhenTheFolderIsFree()
 
     Workspace workspace;
     QCOMPARE(workspace.lockAds().ok(), otherInstanceOn != u"x.txt");
+    workspace.reset();
+    QCOMPARE(treeSnapshot(m_dir->path()), expected);
+}
+
+void TestWorkspaceLock::killedSavesOfDocumentsCleared_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("kind"); // see TestFiles::leave
+    QTest::addColumn<QString>("otherInstanceOn");
+    QTest::addColumn<bool>("removed");
+    const struct
+    {
+        const char *name;
+        QString left;
+        QString kind;
+        bool ours;
+    } rows[] = {
+        {".doc", u".Выпуск.doc.a1B2c3"_s, u"file"_s, true},
+        {".docx", u".Выпуск.docx.000000"_s, u"file"_s, true},
+        {".docm", u".Выпуск.docm.qwERty"_s, u"file"_s, true},
+        {".dot", u".Выпуск.dot.Zz9Yy8"_s, u"file"_s, true},
+        {".dotx", u".Выпуск.dotx.Zz9Yy8"_s, u"file"_s, true},
+        {".dotm", u".Выпуск.dotm.Zz9Yy8"_s, u"file"_s, true},
+        {".odt", u".Выпуск.odt.Zz9Yy8"_s, u"file"_s, true},
+        {".ott", u".Выпуск.ott.Zz9Yy8"_s, u"file"_s, true},
+        {".rtf", u".Выпуск.rtf.Zz9Yy8"_s, u"file"_s, true},
+        {"the issue's PDF", u".Выпуск.pdf.Zz9Yy8"_s, u"file"_s, true},
+        {"capital letters", u".ВЫПУСК 12.DOCX.Ab3dZ9"_s, u"file"_s, true},
+        // look-alikes and other programs' files
+        {"five characters", u".Выпуск.doc.a1B2c"_s, u"file"_s, false},
+        {"seven characters", u".Выпуск.doc.a1B2c3d"_s, u"file"_s, false},
+        {"a symbolic link", u".Выпуск.doc.a1B2c3"_s, u"link"_s, false},
+        {"a folder", u".Выпуск.doc.a1B2c3"_s, u"folder"_s, false},
+        {"the template's", u".Шаблон.doc.a1B2c3"_s, u"file"_s, false},
+        {"an extension alone", u"..doc.a1B2c3"_s, u"file"_s, false},
+        {"another program's", u".фото.jpg.AbCdEf"_s, u"file"_s, false},
+        {"a spreadsheet", u".Выпуск.xlsx.AbCdEf"_s, u"file"_s, false},
+        {"in a folder below", u"sub/.Выпуск.doc.a1B2c3"_s, u"file"_s, false},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s", row.name) << row.left << row.kind << QString() << row.ours;
+        QTest::addRow("%s, another instance in the folder", row.name)
+            << row.left << row.kind << u"y.txt"_s << false;
+    }
+}
+
+// A build killed while saving an issue document left its temporary file; the
+// next instance to take the ads file removes those of its folder, only its
+// own, and only when no other instance works there (one may be saving).
+void TestWorkspaceLock::killedSavesOfDocumentsCleared()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, kind);
+    QFETCH(QString, otherInstanceOn);
+    QFETCH(bool, removed);
+    QVERIFY(QDir().mkdir(u"sub"_s));
+    QVERIFY(leave(left, kind));
+    FileLock other;
+    if (!otherInstanceOn.isEmpty())
+        QCOMPARE(other.take(otherInstanceOn), FileLock::State::Taken);
+    auto expected = treeSnapshot(m_dir->path());
+    if (removed)
+        QCOMPARE(expected.remove(left), 1);
+
+    Workspace workspace;
+    QVERIFY(workspace.lockAds().ok());
     workspace.reset();
     QCOMPARE(treeSnapshot(m_dir->path()), expected);
 }
