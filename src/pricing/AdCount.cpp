@@ -1,8 +1,276 @@
 #include "pricing/AdCount.h"
 
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// What a character is to the count.
+enum class Kind : unsigned char
+{
+    Blank,     // separates tokens; a run of them prints as one blank
+    Invisible, // format and control characters: passed over
+    Digit,     // 0 to 9
+    Letter,    // any other letter or digit: "ё", "Q", "½"
+    Sign,      // what joins a telephone's digits: + - ( ) and the hyphens
+    Point,     // "," and ".": a decimal point after a digit, else a mark
+    Mark,      // any other punctuation or symbol, a combining mark
+};
+
+constexpr std::array<Kind, 128> kAsciiKinds = [] {
+    std::array<Kind, 128> kinds{};
+    for (char32_t c = 0; c < 128; ++c) {
+        Kind kind = Kind::Mark;
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            kind = Kind::Blank;
+        else if (c < ' ' || c == 0x7f)
+            kind = Kind::Invisible;
+        else if (c >= '0' && c <= '9')
+            kind = Kind::Digit;
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            kind = Kind::Letter;
+        else if (c == '+' || c == '-' || c == '(' || c == ')')
+            kind = Kind::Sign;
+        else if (c == ',' || c == '.')
+            kind = Kind::Point;
+        kinds[c] = kind;
+    }
+    return kinds;
+}();
+
+Kind kindOf(char32_t c)
+{
+    if (c < 0x80)
+        return kAsciiKinds[c];
+    // The Russian alphabet, "Ё" and "ё" included, without a table look-up.
+    if ((c >= 0x410 && c <= 0x44f) || c == 0x401 || c == 0x451)
+        return Kind::Letter;
+    if (c == 0xa0 || c == 0x85)
+        return Kind::Blank;
+    if (c >= 0x2010 && c <= 0x2013)
+        return Kind::Sign;
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return Kind::Blank;
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return Kind::Invisible;
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return Kind::Letter;
+    default:
+        return Kind::Mark;
+    }
+}
+
+// One token, read a character at a time: whether it is a word, and whether it
+// is numeric, [leading marks] core [decimal part] [trailing marks], the core
+// made of digits and signs.
+class Token
+{
+public:
+    void add(Kind kind, char32_t c)
+    {
+        m_word = m_word || kind == Kind::Digit || kind == Kind::Letter;
+        switch (m_part) {
+        case Part::Lead:
+            if (kind == Kind::Digit || kind == Kind::Sign) {
+                m_part = Part::Core;
+                m_startsWithPlus = c == u'+';
+                m_opensWithBracket = c == u'(';
+                addToCore(kind, c);
+            } else if (kind == Kind::Letter) {
+                m_part = Part::Other;
+            } else {
+                m_leadingMarks = true;
+            }
+            break;
+        case Part::Core:
+            if (kind == Kind::Digit || kind == Kind::Sign)
+                addToCore(kind, c);
+            else if (kind == Kind::Point)
+                m_part = m_afterDigit ? Part::Point : Part::Trail;
+            else
+                m_part = kind == Kind::Mark ? Part::Trail : Part::Other;
+            break;
+        case Part::Point:
+        case Part::Fraction:
+            if (kind == Kind::Digit) {
+                m_part = Part::Fraction;
+                ++m_digits;
+            } else {
+                m_part = kind == Kind::Point || kind == Kind::Mark ? Part::Trail : Part::Other;
+            }
+            break;
+        case Part::Trail:
+            if (kind != Kind::Point && kind != Kind::Mark)
+                m_part = Part::Other;
+            break;
+        case Part::Other:
+            break;
+        }
+    }
+
+    bool isWord() const { return m_word; }
+    bool isNumeric() const { return m_part != Part::Other && m_digits > 0; }
+    int digits() const { return m_digits; }
+
+    // Begins a run of its own: "«2-33-72", "+7".
+    bool startsRun() const { return m_leadingMarks || m_startsWithPlus; }
+    // Ends its run, being numeric with something after its core: "2-33-71,",
+    // "15,5", "500%".
+    bool endsRun() const { return m_part != Part::Core; }
+    bool opensWithBracket() const { return m_opensWithBracket; }
+    bool hasDecimalPart() const { return m_digits > m_coreDigits; }
+
+    // Digits only, and as many as a group of thousands may have: 1 to 3 for
+    // the first group, 3 for the others.
+    bool isGroupOfThousands(bool first) const
+    {
+        return m_plainDigits && (first ? m_coreDigits >= 1 && m_coreDigits <= 3 : m_coreDigits == 3);
+    }
+
+    // A telephone by itself: "89123456789", "2-33-71", "8-912-345-67-89".
+    bool isWholeTelephone() const { return m_coreDigits >= 10 || (m_coreDigits >= 5 && m_hyphen); }
+
+private:
+    enum class Part : unsigned char
+    {
+        Lead,
+        Core,
+        Point,
+        Fraction,
+        Trail,
+        Other
+    };
+
+    void addToCore(Kind kind, char32_t c)
+    {
+        if (kind == Kind::Digit) {
+            ++m_digits;
+            ++m_coreDigits;
+            m_afterDigit = true;
+        } else {
+            m_plainDigits = false;
+            m_hyphen = m_hyphen || c == u'-' || (c >= 0x2010 && c <= 0x2013);
+            m_afterDigit = false;
+        }
+    }
+
+    Part m_part = Part::Lead;
+    bool m_word = false;
+    bool m_leadingMarks = false;
+    bool m_startsWithPlus = false;
+    bool m_opensWithBracket = false;
+    bool m_plainDigits = true;
+    bool m_hyphen = false;     // in the core
+    bool m_afterDigit = false; // the core so far ends in a digit
+    int m_digits = 0;          // in the core and the decimal part
+    int m_coreDigits = 0;
+};
+
+// Consecutive numeric tokens, which are one word or a word each.
+class Run
+{
+public:
+    bool accepts(const Token &token) const
+    {
+        if (m_tokens == 0)
+            return true;
+        if (token.startsRun())
+            return false;
+        // A decimal part belongs to a number, never to a telephone.
+        if (token.hasDecimalPart() && !(m_groupsOfThousands && token.isGroupOfThousands(false)))
+            return false;
+        return !(m_lastWholeTelephone && (token.isWholeTelephone() || token.opensWithBracket()));
+    }
+
+    void add(const Token &token)
+    {
+        m_groupsOfThousands =
+            (m_tokens == 0 || m_groupsOfThousands) && token.isGroupOfThousands(m_tokens == 0);
+        m_lastWholeTelephone = token.isWholeTelephone();
+        m_digits += token.digits();
+        ++m_tokens;
+    }
+
+    // The run's words; the run is empty again.
+    int close()
+    {
+        const int words = m_groupsOfThousands || m_digits >= 5 ? std::min(m_tokens, 1) : m_tokens;
+        *this = Run();
+        return words;
+    }
+
+private:
+    int m_tokens = 0;
+    int m_digits = 0;
+    bool m_groupsOfThousands = false;
+    bool m_lastWholeTelephone = false;
+};
+
+} // namespace
+
 AdCount countAd(QStringView text)
 {
     AdCount count;
-    count.characters = int(text.size());
+    Token token;
+    Run run;
+    bool inToken = false;
+    bool blankPending = false; // blanks after the last character counted
+
+    auto endToken = [&] {
+        inToken = false;
+        if (!token.isNumeric()) {
+            count.words += run.close() + (token.isWord() ? 1 : 0);
+            return;
+        }
+        if (!run.accepts(token))
+            count.words += run.close();
+        run.add(token);
+        if (token.endsRun())
+            count.words += run.close();
+    };
+
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        const Kind kind = kindOf(c);
+        if (kind == Kind::Invisible)
+            continue;
+        if (kind == Kind::Blank) {
+            if (inToken)
+                endToken();
+            blankPending = count.characters > 0;
+            continue;
+        }
+        if (blankPending) {
+            ++count.characters;
+            blankPending = false;
+        }
+        ++count.characters;
+        ++count.charactersWithoutBlanks;
+        if (!inToken) {
+            token = Token();
+            inToken = true;
+        }
+        token.add(kind, c);
+    }
+    if (inToken)
+        endToken();
+    count.words += run.close();
     return count;
 }
