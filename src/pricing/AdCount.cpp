@@ -19,36 +19,46 @@ enum class Kind : unsigned char
     Mark,      // any other punctuation or symbol, a combining mark
 };
 
-constexpr std::array<Kind, 128> kAsciiKinds = [] {
-    std::array<Kind, 128> kinds{};
-    for (char32_t c = 0; c < 128; ++c) {
-        Kind kind = Kind::Mark;
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
+// The kinds of U+0000 to U+045F: ASCII, Latin-1 and the Russian alphabet,
+// which make nearly all of an ad. Latin-1's signs and what lies between
+// Latin-1 and Cyrillic are left to Unicode's categories.
+constexpr char32_t kTableEnd = 0x460;
+constexpr Kind kAskUnicode = Kind(0xff);
+
+constexpr std::array<Kind, kTableEnd> kKinds = [] {
+    std::array<Kind, kTableEnd> kinds{};
+    for (char32_t c = 0; c < kTableEnd; ++c) {
+        Kind kind = kAskUnicode;
+        if (c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xa0)
             kind = Kind::Blank;
-        else if (c < ' ' || c == 0x7f)
+        else if (c < ' ' || (c >= 0x7f && c < 0xa0) || c == 0xad)
             kind = Kind::Invisible;
         else if (c >= '0' && c <= '9')
             kind = Kind::Digit;
-        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                 (c >= 0xc0 && c <= 0xff && c != 0xd7 && c != 0xf7) || c >= 0x400)
             kind = Kind::Letter;
         else if (c == '+' || c == '-' || c == '(' || c == ')')
             kind = Kind::Sign;
         else if (c == ',' || c == '.')
             kind = Kind::Point;
+        else if (c < 0x80 || c == 0xd7 || c == 0xf7)
+            kind = Kind::Mark;
         kinds[c] = kind;
     }
     return kinds;
 }();
 
+// Neither a blank nor invisible, as the table knows it.
+constexpr bool isPrinted(Kind kind)
+{
+    return kind >= Kind::Digit && kind <= Kind::Mark;
+}
+
 Kind kindOf(char32_t c)
 {
-    if (c < 0x80)
-        return kAsciiKinds[c];
-    // The Russian alphabet, "Ё" and "ё" included, without a table look-up.
-    if ((c >= 0x410 && c <= 0x44f) || c == 0x401 || c == 0x451)
-        return Kind::Letter;
-    if (c == 0xa0 || c == 0x85)
-        return Kind::Blank;
+    if (c < kTableEnd && kKinds[c] != kAskUnicode)
+        return kKinds[c];
     if (c >= 0x2010 && c <= 0x2013)
         return Kind::Sign;
     switch (QChar::category(c)) {
@@ -229,17 +239,18 @@ AdCount countAd(QStringView text)
     bool inToken = false;
     bool blankPending = false; // blanks after the last character counted
 
-    auto endToken = [&] {
+    // The words that the token ends, with its run or after it.
+    auto endToken = [&token, &run, &inToken]() -> int {
         inToken = false;
-        if (!token.isNumeric()) {
-            count.words += run.close() + (token.isWord() ? 1 : 0);
-            return;
-        }
+        if (!token.isNumeric())
+            return run.close() + (token.isWord() ? 1 : 0);
+        int words = 0;
         if (!run.accepts(token))
-            count.words += run.close();
+            words += run.close();
         run.add(token);
         if (token.endsRun())
-            count.words += run.close();
+            words += run.close();
+        return words;
     };
 
     const char16_t *p = text.utf16();
@@ -253,7 +264,7 @@ AdCount countAd(QStringView text)
             continue;
         if (kind == Kind::Blank) {
             if (inToken)
-                endToken();
+                count.words += endToken();
             blankPending = count.characters > 0;
             continue;
         }
@@ -268,9 +279,18 @@ AdCount countAd(QStringView text)
             inToken = true;
         }
         token.add(kind, c);
+        if (kind == Kind::Letter) {
+            // After a letter the token is a word that nothing but a blank can
+            // change: the characters up to it are only counted.
+            const char16_t *const rest = p;
+            while (p < end && *p < kTableEnd && isPrinted(kKinds[*p]))
+                ++p;
+            count.characters += int(p - rest);
+            count.charactersWithoutBlanks += int(p - rest);
+        }
     }
     if (inToken)
-        endToken();
+        count.words += endToken();
     count.words += run.close();
     return count;
 }

@@ -265,6 +265,7 @@ private Q_SLOTS:
     void adsInOneText();
     void onlyTheViewCounts();
     void unpairedSurrogates();
+    void everyCharacterAsUnicodeHasIt();
 
 private:
     void compareRow();
@@ -315,6 +316,37 @@ void TestAdCount::unpairedSurrogates()
     QCOMPARE(countAd(text), (AdCount{1, 7, 6}));
     QCOMPARE(countAd(QStringView(text).first(4)), (AdCount{1, 4, 4}));
     QCOMPARE(countAd(QStringView(text).first(7)), (AdCount{1, 7, 6}));
+}
+
+// Each code point, alone and between two letters, is a blank, invisible, a
+// letter or digit, or another character, as Unicode's categories say.
+void TestAdCount::everyCharacterAsUnicodeHasIt()
+{
+    for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+        const QChar::Category category = QChar::category(c);
+        const bool blank = QChar::isSpace(c);
+        const bool invisible =
+            !blank && (category == QChar::Other_Control || category == QChar::Other_Format);
+        const bool word = QChar::isLetterOrNumber(c);
+        char16_t text[4] = {u'а'};
+        qsizetype length = 1;
+        if (QChar::requiresSurrogates(c)) {
+            text[1] = QChar::highSurrogate(c);
+            text[2] = QChar::lowSurrogate(c);
+            length = 2;
+        } else {
+            text[1] = char16_t(c);
+        }
+        text[length + 1] = u'б';
+        const AdCount alone = countAd(QStringView(text + 1, length));
+        const AdCount between = countAd(QStringView(text, length + 2));
+        const AdCount expectedAlone = blank || invisible ? AdCount{} : AdCount{word ? 1 : 0, 1, 1};
+        const AdCount expectedBetween = blank       ? AdCount{2, 3, 2}
+                                        : invisible ? AdCount{1, 2, 2}
+                                                    : AdCount{1, 3, 3};
+        if (alone != expectedAlone || between != expectedBetween)
+            QFAIL(qPrintable(u"U+%1"_s.arg(uint(c), 4, 16, QChar(u'0')).toUpper()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAdCount)
