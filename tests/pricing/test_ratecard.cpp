@@ -1,19 +1,30 @@
-// The rate card: its rules read from text and written back, and the price of
-// an ad by three published shapes of card.
+// The rate card: its rules read from text and written back, the price of an
+// ad by three published shapes of card, and its file «Тарифы.txt».
 
+#include "files/FileErrors.h"
 #include "pricing/RateCard.h"
+#include "pricing/RateCardFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
+#include <sys/stat.h>
 #include <utility>
 
+#include "TestFiles.h"
+#include "WriteFaults.h"
+
 using namespace Qt::StringLiterals;
+using namespace TestFiles;
 
 Q_DECLARE_METATYPE(AdCount)
 Q_DECLARE_METATYPE(Enhancements)
 Q_DECLARE_METATYPE(Price)
+Q_DECLARE_METATYPE(RateCard)
 
 namespace {
 
@@ -200,6 +211,16 @@ private Q_SLOTS:
     void warnings_data();
     void warnings();
     void cardsReadBack();
+    void readFile_data();
+    void readFile();
+    void readRefused_data();
+    void readRefused();
+    void write();
+    void writeRefused_data();
+    void writeRefused();
+    void writtenCardsReadBack();
+    void writeFailsAtEveryPoint_data();
+    void writeFailsAtEveryPoint();
 };
 
 void TestRateCard::readsEveryRule()
@@ -858,6 +879,274 @@ void TestRateCard::cardsReadBack()
         QVERIFY2(back.value() == c, qPrintable(text + u"\n---\n"_s + back->toText()));
         QCOMPARE(back->toText(), text);
     }
+}
+
+void TestRateCard::readFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // of the card read
+    const QByteArray crlf = cp1251(kPerWord).replace("\n", "\r\n");
+    QTest::addRow("CR LF") << crlf << kPerWordText;
+    QTest::addRow("LF") << cp1251(kPerWord) << kPerWordText;
+    QTest::addRow("no final line end") << crlf.chopped(2) << kPerWordText;
+    QTest::addRow("Ctrl+Z at the end") << crlf + "\x1a" << kPerWordText;
+    QTest::addRow("Ctrl+Z padding") << crlf + "\x1a\x1a\x1a" << kPerWordText;
+    QTest::addRow("lone CR dropped") << QByteArray("\xf6\xe5\xed\xe0: 0,25\r\r\n") // цена: 0,25
+                                     << u"единица: слово\nцена: 0,25\nокругление: копейка\n"_s;
+    QTest::addRow("Windows-1251 rubric name")
+        << QByteArray("\xf6\xe5\xed\xe0: 1\r\n\xf0\xf3\xe1\xf0\xe8\xea\xe0 \xc0\xe2\xf2\xee \xb9"
+                      "1: "
+                      "\xe1\xe5\xf1\xef\xeb\xe0\xf2\xed\xee\r\n") // рубрика Авто №1: бесплатно
+        << u"единица: слово\nцена: 1,00\nрубрика Авто №1: бесплатно\nокругление: копейка\n"_s;
+}
+
+void TestRateCard::readFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(RateCardFile::fileName());
+    QVERIFY(TestFiles::write(path, bytes));
+    const Result<std::optional<RateCard>> read = RateCardFile::read(path);
+    QVERIFY2(read.ok(), qPrintable(read.status().message()));
+    QVERIFY(read->has_value());
+    QCOMPARE(read.value()->toText(), text);
+}
+
+void TestRateCard::readRefused_data()
+{
+    QTest::addColumn<QString>("kind"); // "file", "folder", "pipe", "none" or "no folder"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");               // PATH for the file's path; empty: no card
+    const QByteArray price = "\xf6\xe5\xed\xe0: 1\r\n"; // цена: 1
+    QTest::addRow("no file") << u"none"_s << QByteArray() << QString();
+    QTest::addRow("no folder") << u"no folder"_s << QByteArray() << u"Invalid filename"_s;
+    QTest::addRow("folder") << u"folder"_s << QByteArray() << u"File access denied"_s;
+    QTest::addRow("named pipe") << u"pipe"_s << QByteArray()
+                                << u"«PATH» — именованный канал (FIFO), а не обычный файл"_s;
+    QTest::addRow("empty file")
+        << u"file"_s << QByteArray()
+        << u"В тарифах «PATH» нет цены: нужна строка «цена: …», например «цена: 0,25»"_s;
+    QTest::addRow("bad line") << u"file"_s << cp1251(u"# Тарифы\r\n\r\nцена: -1\r\n"_s)
+                              << u"Тарифы «PATH», строка 3: цена не может быть отрицательной"_s;
+    QTest::addRow("bad line after a lone CR")
+        << u"file"_s << cp1251(u"цена: 1\r\r\nрамка: 50\r\n"_s)
+        << u"Тарифы «PATH», строка 2: непонятная надбавка за рамку «50»: ожидается число единиц, процент или "
+           u"сумма, например «1 единица», «50 %» или «10,00 руб.»"_s;
+    QTest::addRow("rules after Ctrl+Z")
+        << u"file"_s << price + "\x1a\r\n" + cp1251(u"рамка: 50 %"_s)
+        << u"Тарифы «PATH» не прочитаны: часть файла не читается, а без неё цены были бы неверны. "
+           u"Не прочитано: 13 байт после символа конца файла Ctrl+Z (1Ah)"_s;
+    QTest::addRow("lines ended by CR alone")
+        << u"file"_s << QByteArray(price).replace("\r\n", "\r") + "# end\r"
+        << u"Тарифы «PATH» не прочитаны: часть файла не читается, а без неё цены были бы неверны. "
+           u"Не прочитано: 2 символа CR (0Dh) без следующего за ним LF: строки файла разделены одним CR, "
+           u"как в файлах старых Macintosh, и прочитаны как одна строка"_s;
+    QTest::addRow("10 001 lines") << u"file"_s
+                                  << price + QByteArray(RateCard::kMaxLines * 2, '\n').replace("\n\n", "\r\n")
+                                  << u"Тарифы «PATH» слишком длинные: больше 10 000 строк"_s;
+    QTest::addRow("1 MB and a byte") << u"file"_s
+                                     << price + '#' + QByteArray(RateCard::kMaxSize - price.size(), 'x')
+                                     << u"Тарифы «PATH» слишком длинные: больше 1 МБ"_s;
+}
+
+void TestRateCard::readRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString path = dir.filePath(RateCardFile::fileName());
+    if (kind == u"file")
+        QVERIFY(TestFiles::write(path, bytes));
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == u"no folder")
+        path = dir.filePath(u"нет/"_s + RateCardFile::fileName());
+
+    const Result<std::optional<RateCard>> read = RateCardFile::read(path);
+    if (message.isEmpty()) {
+        QVERIFY2(read.ok(), qPrintable(read.status().message()));
+        QVERIFY(!read->has_value());
+    } else {
+        QVERIFY(!read.ok());
+        QCOMPARE(read.status().message(), QString(message).replace(u"PATH"_s, path));
+    }
+}
+
+void TestRateCard::write()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(RateCardFile::fileName());
+    QVERIFY(TestFiles::write(path, "old"));
+    const Status written = RateCardFile::write(path, card(kPerWord));
+    QVERIFY2(written.ok(), qPrintable(written.message()));
+    QCOMPARE(read(path), cp1251(kPerWordText).replace("\n", "\r\n"));
+    QCOMPARE(WriteFaults::entries(dir.path()), QStringList{RateCardFile::fileName()});
+    QVERIFY(RateCardFile::read(path).value() == card(kPerWord));
+
+    // A new file, too.
+    const QString other = dir.filePath(u"Другие тарифы.txt"_s);
+    QVERIFY(RateCardFile::write(other, card(u"цена: 1"_s)).ok());
+    QCOMPARE(read(other), cp1251(u"единица: слово\r\nцена: 1,00\r\nокругление: копейка\r\n"_s));
+}
+
+void TestRateCard::writeRefused_data()
+{
+    QTest::addColumn<RateCard>("card");
+    QTest::addColumn<QString>("reason");
+    const RateCard base = card(u"цена: 0,25"_s);
+    const auto withRubric = [&](const QString &name) {
+        RateCard c = base;
+        c.rubrics.append({name, true, {}, {}, {}});
+        return c;
+    };
+    const auto changed = [&](auto change) {
+        RateCard c = base;
+        change(c);
+        return c;
+    };
+    const QString notRead = u"записанные, они не прочитались бы: "_s;
+
+    QTest::addRow("character outside Windows-1251")
+        << withRubric(u"Авто ü"_s)
+        << u"символ «ü» (U+00FC) в названии рубрики «Авто ü» нельзя сохранить в кодировке Windows-1251"_s;
+    QTest::addRow("character beyond 16 bits") << withRubric(u"Авто 🚗"_s)
+                                              << u"символ «🚗» (U+1F697) в названии рубрики «Авто 🚗» нельзя "
+                                                 u"сохранить в кодировке Windows-1251"_s;
+    QTest::addRow("colon in a rubric name")
+        << withRubric(u"Авто: мото"_s)
+        << u"в названии рубрики «Авто: мото» есть двоеточие: в тарифах им кончается название рубрики"_s;
+    QTest::addRow("blank before a rubric name")
+        << withRubric(u" Авто"_s)
+        << u"название рубрики « Авто» начинается или кончается пробелом: в тарифах оно прочиталось бы без него"_s;
+    QTest::addRow("no-break space after a rubric name")
+        << withRubric(u"Авто\u00a0"_s)
+        << u"название рубрики «Авто\u00a0» начинается или кончается пробелом: в тарифах оно "
+           u"прочиталось бы без него"_s;
+    QTest::addRow("line break in a rubric name")
+        << withRubric(u"Авто\nМото"_s)
+        << u"в названии рубрики «Авто\nМото» есть перевод строки: в тарифах им кончается правило"_s;
+    QTest::addRow("CR in a rubric name")
+        << withRubric(u"Авто\r"_s)
+        << u"в названии рубрики «Авто\r» есть перевод строки: в тарифах им кончается правило"_s;
+    QTest::addRow("empty rubric name") << withRubric(QString()) << u"название рубрики не задано"_s;
+    QTest::addRow("negative price") << changed([](RateCard &c) { c.tariff.price = kop(-1); })
+                                    << notRead + u"строка 2: цена не может быть отрицательной"_s;
+    QTest::addRow("price too large")
+        << changed([](RateCard &c) { c.tariff.price = kop(Money::kMaxKopecks + 1); })
+        << notRead + u"строка 2: цена «1000000000000,00» слишком велика: не больше "_s +
+               nbsp(u"999 999 999 999,99 руб."_s);
+    QTest::addRow("line of no length") << changed([](RateCard &c) {
+        c.tariff.unit = {PricingUnit::Line, 0};
+    }) << notRead + u"строка 1: единица «строка 0»: в строке должен быть хотя бы один знак"_s;
+    QTest::addRow("minimum for no units") << changed([](RateCard &c) {
+        c.tariff.minimum = Minimum{kop(100), 0};
+    }) << notRead + u"строка 3: минимум должен покрывать хотя бы одну единицу"_s;
+    QTest::addRow("discount of nothing") << changed([](RateCard &c) {
+        c.discounts = {{3, 0}};
+    }) << notRead + u"строка 3: скидка должна быть больше 0 %"_s;
+    QTest::addRow("discount over 100 %%") << changed([](RateCard &c) {
+        c.discounts = {{3, 10001}};
+    }) << notRead + u"строка 3: скидка «100,01» слишком велика: не больше 100 %"_s;
+    QTest::addRow("frame over 1000 %%") << changed([](RateCard &c) {
+        c.frame = {Surcharge::Percent, 0, 100001, {}};
+    }) << notRead + u"строка 3: надбавка за рамку «1000,01» слишком велика: не больше 1000 %"_s;
+    QTest::addRow("limit of no characters")
+        << changed([](RateCard &c) { c.lengthLimit = 0; })
+        << notRead + u"строка 3: предел должен быть не меньше одного знака"_s;
+    QTest::addRow("rubric without conditions") << changed([](RateCard &c) {
+        c.rubrics.append({u"Авто"_s, false, {}, {}, {}});
+    }) << notRead + u"строка 3: правило «рубрика Авто» без значения"_s;
+    QTest::addRow("rubric twice") << changed([](RateCard &c) {
+        c.rubrics.append({u"Авто"_s, true, {}, {}, {}});
+        c.rubrics.append({u"Авто"_s, true, {}, {}, {}});
+    }) << notRead + u"строка 4: правило для рубрики «Авто» указано дважды (уже в строке 3)"_s;
+    QTest::addRow("free rubric with a price") << changed([](RateCard &c) {
+        c.rubrics.append({u"Авто"_s, true, {}, kop(100), {}});
+    }) << notRead + u"строка 3: бесплатная рубрика «Авто» не может иметь других условий"_s;
+    QTest::addRow("too many rubrics") << changed([](RateCard &c) {
+        for (int i = 0; i < RateCard::kMaxLines; ++i)
+            c.rubrics.append({QString::number(i), true, {}, {}, {}});
+    }) << notRead + u"Тарифы слишком длинные: больше 10 000 строк"_s;
+    const QString otherwise = u"записанные, они прочитались бы другими"_s;
+    QTest::addRow("discounts out of order") << changed([](RateCard &c) {
+        c.discounts = {{5, 1500}, {3, 1000}};
+    }) << otherwise;
+    QTest::addRow("units with a percentage") << changed([](RateCard &c) {
+        c.frame = {Surcharge::Units, 2, 5000, {}};
+    }) << otherwise;
+    QTest::addRow("no surcharge with a sum") << changed([](RateCard &c) {
+        c.firstWordSetOff = {Surcharge::None, 0, 0, kop(100)};
+    }) << otherwise;
+    QTest::addRow("length of a word") << changed([](RateCard &c) {
+        c.tariff.unit = {PricingUnit::Word, 30};
+    }) << otherwise;
+}
+
+// A card whose text would not read back as itself is refused and nothing is
+// written: the old file stays byte for byte, no temporary file is left, and
+// no file is made where there was none.
+void TestRateCard::writeRefused()
+{
+    QFETCH(RateCard, card);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(RateCardFile::fileName());
+    const QString missing = dir.filePath(u"Новые тарифы.txt"_s);
+    QVERIFY(TestFiles::write(path, "old"));
+    const auto before = snapshot(dir.path());
+
+    const Status refused = RateCardFile::write(path, card);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.message(), u"Тарифы «%1» не записаны: "_s.arg(path) + reason);
+    QCOMPARE(RateCardFile::write(missing, card).message(),
+             u"Тарифы «%1» не записаны: "_s.arg(missing) + reason);
+    QCOMPARE(snapshot(dir.path()), before);
+}
+
+// Cards written read back from their files as themselves.
+void TestRateCard::writtenCardsReadBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(RateCardFile::fileName());
+    QRandomGenerator random(1251);
+    for (int n = 0; n < 300; ++n) {
+        const RateCard c = randomCard(random);
+        const Status written = RateCardFile::write(path, c);
+        QVERIFY2(written.ok(), qPrintable(written.message()));
+        const QByteArray bytes = read(path);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+        const Result<std::optional<RateCard>> back = RateCardFile::read(path);
+        QVERIFY2(back.ok(), qPrintable(back.status().message()));
+        QVERIFY(back.value() == c);
+    }
+}
+
+void TestRateCard::writeFailsAtEveryPoint_data()
+{
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<QString>("message");
+    for (const WriteFaults::Error &error : WriteFaults::kErrors)
+        QTest::addRow("%s", error.name) << error.errnoValue << QString::fromUtf16(error.message);
+}
+
+// A write failing at any call, or with a full disk at any byte, shows the file
+// message and leaves the old card whole and no temporary file.
+void TestRateCard::writeFailsAtEveryPoint()
+{
+    QFETCH(int, errnoValue);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(RateCardFile::fileName());
+    const RateCard c = card(kPerWord);
+    WriteFaults::failEveryPoint({dir.path(), RateCardFile::fileName(), cp1251(u"цена: 1\r\n"_s), false,
+                                 [] { return true; }, [&] { return RateCardFile::write(path, c); },
+                                 [&] { return RateCardFile::read(path).value() == c; }},
+                                errnoValue, message);
 }
 
 QTEST_GUILESS_MAIN(TestRateCard)
