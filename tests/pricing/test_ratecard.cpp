@@ -221,6 +221,7 @@ private Q_SLOTS:
     void writtenCardsReadBack();
     void writeFailsAtEveryPoint_data();
     void writeFailsAtEveryPoint();
+    void exampleCardReads();
 };
 
 void TestRateCard::readsEveryRule()
@@ -1147,6 +1148,40 @@ void TestRateCard::writeFailsAtEveryPoint()
                                  [] { return true; }, [&] { return RateCardFile::write(path, c); },
                                  [&] { return RateCardFile::read(path).value() == c; }},
                                 errnoValue, message);
+}
+
+// The sample working folder's card reads, in Windows-1251 with CR LF, and
+// names only rubrics of the sample rubric list.
+void TestRateCard::exampleCardReads()
+{
+    const QString examples = QStringLiteral(VERMATA_SOURCE_DIR "/examples/");
+    const QString path = examples + RateCardFile::fileName();
+    const QByteArray bytes = read(path);
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+    QVERIFY(bytes.contains("\xf0\xf3\xe1\xf0\xe8\xea\xe0")); // рубрика, in Windows-1251
+
+    const Result<std::optional<RateCard>> read = RateCardFile::read(path);
+    QVERIFY2(read.ok(), qPrintable(read.status().message()));
+    QVERIFY(read->has_value());
+    const RateCard &c = *read.value();
+    QCOMPARE(c.toText(), u"единица: слово\n"
+                         u"цена: 0,25\n"
+                         u"минимум: 6,75 за 25\n"
+                         u"выделение: 1 единица\n"
+                         u"рамка: 50 %\n"
+                         u"скидка: от 3 выходов 10 %\n"
+                         u"скидка: от 5 выходов 15 %\n"
+                         u"рубрика Работа: бесплатно\n"
+                         u"рубрика Знакомства: цена 0,50\n"
+                         u"рубрика Авто: единица знак, цена 0,05, минимум 5,00 за 100\n"
+                         u"предел: 300 знаков\n"
+                         u"округление: рубль\n"_s);
+
+    const QStringList rubrics = Cp1251::decode(TestFiles::read(examples + u"Рубрики.txt"_s)).split(u"\r\n"_s);
+    QVERIFY(rubrics.contains(u"Авто"_s));
+    QCOMPARE(c.warnings(rubrics), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRateCard)
