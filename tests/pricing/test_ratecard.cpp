@@ -28,19 +28,24 @@ Q_DECLARE_METATYPE(RateCard)
 
 namespace {
 
-// Per word with a minimum: the first 25 words 6,75, each further word 0,25.
-const QString kPerWord = u"# Тарифы: первые 25 слов 6,75 руб., каждое следующее слово 0,25 руб.\n"
-                         u"единица: слово\n"
-                         u"цена: 0,25\n"
-                         u"минимум: 6,75 за 25\n"
-                         u"выделение: 1 единица\n"
-                         u"рамка: 50 %\n"
-                         u"скидка: от 3 выходов 10 %\n"
-                         u"скидка: от 5 выходов 15 %\n"
-                         u"рубрика Ищу работу: бесплатно\n"
-                         u"рубрика Знакомства: цена 0,50\n"
-                         u"рубрика Авто: единица знак, цена 0,05, минимум 5,00 за 100\n"
-                         u"предел: 300 знаков\n"_s;
+// Per word with a minimum: the first 25 words 6,75, each further word 0,25;
+// written as the card writes itself, but for the rounding it leaves to the
+// default.
+const QString kPerWordRules = u"единица: слово\n"
+                              u"цена: 0,25\n"
+                              u"минимум: 6,75 за 25\n"
+                              u"выделение: 1 единица\n"
+                              u"рамка: 50 %\n"
+                              u"скидка: от 3 выходов 10 %\n"
+                              u"скидка: от 5 выходов 15 %\n"
+                              u"рубрика Ищу работу: бесплатно\n"
+                              u"рубрика Знакомства: цена 0,50\n"
+                              u"рубрика Авто: единица знак, цена 0,05, минимум 5,00 за 100\n"
+                              u"предел: 300 знаков\n"_s;
+const QString kPerWord =
+    u"# Тарифы: первые 25 слов 6,75 руб., каждое следующее слово 0,25 руб.\n"_s + kPerWordRules;
+// Its canonical text.
+const QString kPerWordText = kPerWordRules + u"округление: копейка\n"_s;
 
 // Per character without blanks: 0,05 each, at least 5,00 for the first 100.
 const QString kPerCharacter = u"единица: знак\n"
@@ -64,20 +69,6 @@ const QString kFractionalPercents = u"единица: знак с пробела
                                     u"цена: 0,10\n"
                                     u"рамка: 12,5 %\n"
                                     u"скидка: от 2 выходов 2,5 %\n"_s;
-
-// The canonical text of kPerWord.
-const QString kPerWordText = u"единица: слово\n"
-                             u"цена: 0,25\n"
-                             u"минимум: 6,75 за 25\n"
-                             u"выделение: 1 единица\n"
-                             u"рамка: 50 %\n"
-                             u"скидка: от 3 выходов 10 %\n"
-                             u"скидка: от 5 выходов 15 %\n"
-                             u"рубрика Ищу работу: бесплатно\n"
-                             u"рубрика Знакомства: цена 0,50\n"
-                             u"рубрика Авто: единица знак, цена 0,05, минимум 5,00 за 100\n"
-                             u"предел: 300 знаков\n"
-                             u"округление: копейка\n"_s;
 
 Money kop(qint64 kopecks)
 {
@@ -1166,19 +1157,9 @@ void TestRateCard::exampleCardReads()
     QVERIFY2(read.ok(), qPrintable(read.status().message()));
     QVERIFY(read->has_value());
     const RateCard &c = *read.value();
-    QCOMPARE(c.toText(), u"единица: слово\n"
-                         u"цена: 0,25\n"
-                         u"минимум: 6,75 за 25\n"
-                         u"выделение: 1 единица\n"
-                         u"рамка: 50 %\n"
-                         u"скидка: от 3 выходов 10 %\n"
-                         u"скидка: от 5 выходов 15 %\n"
-                         u"рубрика Работа: бесплатно\n"
-                         u"рубрика Знакомства: цена 0,50\n"
-                         u"рубрика Авто: единица знак, цена 0,05, минимум 5,00 за 100\n"
-                         u"предел: 300 знаков\n"
-                         u"округление: рубль\n"_s);
-
+    QCOMPARE(c.toText(), QString(kPerWordText)
+                             .replace(u"Ищу работу"_s, u"Работа"_s)
+                             .replace(u"округление: копейка"_s, u"округление: рубль"_s));
     const QStringList rubrics = Cp1251::decode(TestFiles::read(examples + u"Рубрики.txt"_s)).split(u"\r\n"_s);
     QVERIFY(rubrics.contains(u"Авто"_s));
     QCOMPARE(c.warnings(rubrics), QStringList());
