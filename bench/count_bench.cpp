@@ -1,15 +1,17 @@
-// Counting an ad's words and characters for its price, on an ad of 2,000
-// characters: sentences of classified ads in turn (telephones in several
-// writings, prices in groups of thousands, abbreviations, quotes, dashes, an
-// e-mail and a web address), cut at 2,000 characters.
+// Counting an ad's words and characters and pricing it, as the live counter
+// does on every keystroke, on an ad of 2,000 characters: sentences of classified ads in turn (telephones in
+// several writings, prices in groups of thousands, abbreviations, quotes, dashes, an e-mail and a web
+// address), cut at 2,000 characters.
 //
 //   cmake --build build --target count_bench && build/bench/count_bench [runs]
 //
 // Each run counts the ad 20,000 times in a row and gives the time per count;
-// printed are the median, the minimum and the maximum over the runs, in
-// microseconds.
+// then counts and prices it (the sample rate card of examples/, a rubric with
+// its own rules, three insertions, both enhancements) as many times. Printed
+// are the median, the minimum and the maximum over the runs, in microseconds.
 
 #include "pricing/AdCount.h"
+#include "pricing/RateCardFile.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -51,36 +53,63 @@ QString longAd()
     return ad;
 }
 
+// The microseconds one call of work takes, per run: median, min, max.
+template <typename Work> std::vector<double> timeRuns(int runs, Work &&work)
+{
+    std::vector<double> us;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kCountsPerRun; ++i)
+            work();
+        us.push_back(double(timer.nsecsElapsed()) / 1e3 / kCountsPerRun);
+    }
+    std::sort(us.begin(), us.end());
+    return us;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     const QString ad = longAd();
+    const auto card =
+        RateCardFile::read(QStringLiteral(VERMATA_SOURCE_DIR "/examples/") + RateCardFile::fileName());
+    if (!card || !card.value()) {
+        std::fprintf(stderr, "no sample rate card: %s\n", qPrintable(card.status().message()));
+        return 1;
+    }
+    const RateCard &rates = *card.value();
     // Read through a volatile pointer, so that no count can be left out as
     // the same as the one before.
     const QString *volatile source = &ad;
     const AdCount count = countAd(ad);
 
-    std::vector<double> us;
     long long words = 0;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < kCountsPerRun; ++i)
-            words += countAd(*source).words;
-        us.push_back(double(timer.nsecsElapsed()) / 1e3 / kCountsPerRun);
-    }
+    const std::vector<double> us = timeRuns(runs, [&] { words += countAd(*source).words; });
     if (words != (long long)count.words * kCountsPerRun * runs) {
         std::fprintf(stderr, "the counts differ\n");
         return 1;
     }
-    std::sort(us.begin(), us.end());
+
+    qint64 kopecks = 0;
+    const std::vector<double> priced = timeRuns(runs, [&] {
+        const Result<Price> price = rates.price(countAd(*source), QStringLiteral("Авто"), 3, {true, true});
+        kopecks += price ? price.value().total.kopecks() : -1;
+    });
+    if (kopecks <= 0) {
+        std::fprintf(stderr, "the ad was not priced\n");
+        return 1;
+    }
+
     std::printf("%d runs of %d counts of an ad of %d characters (%d words, %d characters as printed, %d "
                 "without blanks)\n",
                 runs, kCountsPerRun, int(ad.size()), count.words, count.characters,
                 count.charactersWithoutBlanks);
     std::printf("%-22s %8s %8s %8s\n", "", "median", "min", "max");
     std::printf("%-22s %8.2f %8.2f %8.2f\n", "us per count", us[us.size() / 2], us.front(), us.back());
+    std::printf("%-22s %8.2f %8.2f %8.2f\n", "us per count and price", priced[priced.size() / 2],
+                priced.front(), priced.back());
     return 0;
 }
