@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "issue/PdfExport.h"
+#include "pricing/AdSummary.h"
 #include "ui/AdGridView.h"
 #include "ui/MessageBox.h"
 #include "ui/ModelessDialog.h"
@@ -25,7 +26,9 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace {
 
@@ -88,6 +91,7 @@ TForm1::TForm1(Workspace &workspace, QWidget *parent) : QMainWindow(parent), m_w
 
     buildMenu();
     buildControls();
+    buildCounterLine();
     FormCreate();
 
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -105,7 +109,7 @@ TForm1::TForm1(Workspace &workspace, QWidget *parent) : QMainWindow(parent), m_w
     connect(&m_workspace.rubrics(), &QAbstractItemModel::rowsInserted, this, &TForm1::keepShownRubric);
 
     // The client area below the menu is 326 x 406, whatever height the style
-    // gives the menu bar.
+    // gives the menu bar; the counter line adds its own below it.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     layout()->activate();
     resize(kClientWidth, height() + kClientHeight - centralWidget()->height());
@@ -512,7 +516,7 @@ void TForm1::Button1Click()
     reportFailure(m_workspace.addAd(ComposeAd()));
 }
 
-ComposedAd TForm1::ComposeAd()
+QString TForm1::joinedMemoText() const
 {
     // Hard line breaks only: the display wrapping depends on the window's width
     // and must not leak into the stored text.
@@ -520,6 +524,12 @@ ComposedAd TForm1::ComposeAd()
     if (joined.endsWith(u'\n'))
         joined.chop(1);
     joined.replace(u'\n', u' ');
+    return joined;
+}
+
+ComposedAd TForm1::ComposeAd()
+{
+    QString joined = joinedMemoText();
     Edit3->setText(joined);
 
     ComposedAd composed;
@@ -691,4 +701,67 @@ void TForm1::selectCell(int row, int column)
     } else {
         StringGrid1->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
     }
+}
+
+void TForm1::buildCounterLine()
+{
+    CounterLine = new QLabel(this);
+    CounterLine->setObjectName(QStringLiteral("CounterLine"));
+    CounterLine->setWordWrap(true);
+    CounterLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The window keeps its width whatever the line says: it wraps within two
+    // lines of the status font, a fixed height, so the client area never moves.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    CounterLine->setFont(font);
+    CounterLine->setMinimumWidth(1);
+    CounterLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    CounterLine->setFixedHeight(2 * QFontMetrics(font).lineSpacing() + 2);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(CounterLine, 1);
+
+    m_announceCounter = new QTimer(this);
+    m_announceCounter->setSingleShot(true);
+    m_announceCounter->setInterval(700);
+    connect(m_announceCounter, &QTimer::timeout, this,
+            [this] { CounterLine->setAccessibleName(CounterLine->text()); });
+
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm1::updateCounterLine);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::updateCounterLine);
+    connect(Edit2, &QLineEdit::textChanged, this, &TForm1::updateCounterLine);
+    for (QRadioButton *button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        connect(button, &QRadioButton::toggled, this, &TForm1::updateCounterLine);
+    updateCounterLine();
+    CounterLine->setAccessibleName(CounterLine->text());
+}
+
+void TForm1::updateCounterLine()
+{
+    int insertions = 0;
+    if (RadioButton1->isChecked())
+        insertions = 1;
+    else if (RadioButton2->isChecked())
+        insertions = 2;
+    else if (RadioButton3->isChecked())
+        insertions = 3;
+    else if (RadioButton4->isChecked())
+        insertions = Edit2->text().trimmed().toInt(); // 0 when it is no number
+    const AdSummary summary =
+        summariseAd(joinedMemoText(), ComboBox1->currentText(), insertions, m_workspace.rateCard());
+    CounterLine->setText(summary.line);
+    CounterLine->setToolTip(summary.detail.isEmpty() ? summary.line : summary.line + u'\n' + summary.detail);
+    QPalette pal = CounterLine->palette();
+    pal.setColor(QPalette::WindowText,
+                 summary.overLimit ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
+    CounterLine->setPalette(pal);
+    m_announceCounter->start();
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    // The rate card may have been edited meanwhile, by hand or in its dialog.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && CounterLine)
+        updateCounterLine();
+    QMainWindow::changeEvent(event);
 }

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 // The main window: the ad grid, the controls an ad is composed from, the menu.
 // It works on the workspace it is handed; the dialogs its commands open are
@@ -76,6 +77,10 @@ public:
     // and scrolls the grid to it.
     void selectCell(int row, int column);
 
+    // Tells again, under the memo, how long the ad in the controls is and what
+    // it costs by the rate card as its file is now (AdSummary).
+    void updateCounterLine();
+
 Q_SIGNALS:
     // The commands that open another window.
     void rubricsRequested();   // Рубрики > Добавить
@@ -91,6 +96,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -116,6 +122,8 @@ private:
     QLabel *Label4 = nullptr;
     QFrame *Bevel1 = nullptr;
     QFrame *Bevel2 = nullptr;
+    // Under the memo, in a status line of its own: the ad's count and price.
+    QLabel *CounterLine = nullptr;
 
     QAction *N2 = nullptr;                  // Файл > Выход
     QAction *N4 = nullptr;                  // Рубрики > Добавить
@@ -146,6 +154,9 @@ private:
     void reportNotice(const QString &notice);
 
     void keepShownRubric();
+    void buildCounterLine();
+    // The memo's text as an ad stores it: its hard lines joined by a space.
+    QString joinedMemoText() const;
 
     Workspace &m_workspace;
     bool m_placingCell = false; // placeCurrentCell() is moving the cell: not a selection
@@ -153,6 +164,8 @@ private:
     // loses the current cell.
     int m_columnBeforeReset = 0;
     QString m_rubricShown; // the selector's text while rubrics are being added
+    // Screen readers hear the counter line once typing pauses, not on every key.
+    QTimer *m_announceCounter = nullptr;
 };
 
 // The main window's font: bold fixed-pitch Cyrillic, 13 pixels high.

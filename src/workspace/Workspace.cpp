@@ -27,6 +27,7 @@ void Workspace::reset()
     m_ads.replaceAll(AdList());
     m_ads.setHeadings({});
     m_rubrics.replaceAll({});
+    m_rateCard = RateCardWatch();
     m_adsFile = AdsFile();
     m_history.clear();
     m_lock.release();

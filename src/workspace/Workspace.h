@@ -9,6 +9,7 @@
 #include "issue/Expiry.h"
 #include "issue/IssueArchive.h"
 #include "issue/IssueBuild.h"
+#include "pricing/RateCardWatch.h"
 #include "workspace/EditHistory.h"
 
 #include <QString>
@@ -77,6 +78,10 @@ public:
     // The rubric names the windows show (RubricListModel).
     RubricListModel &rubrics() { return m_rubrics; }
     const RubricListModel &rubrics() const { return m_rubrics; }
+
+    // The rate card of the working folder («Тарифы.txt») as the file is now:
+    // none, one, or why the file is no card. Cheap to ask again (RateCardWatch).
+    const Result<std::optional<RateCard>> &rateCard() { return m_rateCard.current(); }
 
     // The names of the rubric list file at rubricsPath. notice, when given,
     // is set to the message for a file not read whole, or emptied.
@@ -177,6 +182,7 @@ private:
     bool m_locking = false; // lockAds() was called: a new ads path is locked at once
     AdGridModel m_ads;
     RubricListModel m_rubrics;
+    RateCardWatch m_rateCard;
     AdsFile m_adsFile;
     EditHistory m_history;
     FileLock m_lock;
