@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     CreateWindows(workspace);
     Form1->show();
     Form1->selectCell(7, AdList::Text);
+    // Three insertions: the counter line shows the price of one and of all.
+    Form1->findChild<QRadioButton *>(QStringLiteral("RadioButton3"))->setChecked(true);
     showModeless(AboutBox2);
     AboutBox2->Edit1->setText(QStringLiteral("Выпуск 12.doc"));
     QCoreApplication::processEvents();
