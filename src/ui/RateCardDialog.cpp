@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QSize kClientSize(660, 700);
+constexpr QSize kClientSize(800, 700);
 
 // The columns of the rubrics' own rules.
 enum RubricColumn
@@ -299,8 +299,7 @@ QWidget *RateCardDialog::buildRulesPage()
         auto *boxLayout = new QVBoxLayout(box);
         table->verticalHeader()->hide();
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        table->horizontalHeader()->setStretchLastSection(true);
+        table->horizontalHeader()->setMinimumSectionSize(60);
         boxLayout->addWidget(table);
         auto *buttons = new QHBoxLayout;
         auto *addButton = named(new QPushButton(u"Добавить"_s), addName, title + u": добавить"_s);
@@ -330,9 +329,15 @@ QWidget *RateCardDialog::buildRulesPage()
                                }),
                       2);
 
+    DiscountTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
     RubricTable = named(new QTableWidget(0, RubricColumns), "RubricTable", u"Тарифы рубрик"_s);
     RubricTable->setHorizontalHeaderLabels(
         {u"Рубрика"_s, u"Бесплатно"_s, u"Единица"_s, u"Цена"_s, u"Минимум, руб."_s, u"за единиц"_s});
+    RubricTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    RubricTable->horizontalHeader()->setSectionResizeMode(RubricName, QHeaderView::Stretch);
+    RubricTable->horizontalHeader()->setSectionResizeMode(RubricUnit, QHeaderView::Fixed);
+    RubricTable->setColumnWidth(RubricUnit, 130);
     tables->addWidget(tableBox(u"Тарифы рубрик"_s, RubricTable, "AddRubricButton", "RemoveRubricButton",
                                [this] { addRubricRow(RubricTariff()); }),
                       5);
