@@ -65,15 +65,20 @@ QString sentence(const QString &message)
     return message.front().toUpper() + message.mid(1);
 }
 
-// "выход", "выхода" or "выходов", as the count needs.
-QString insertionsWord(qint64 n)
+// The word for n things: one ("выход"), few ("выхода") or many ("выходов").
+QString countWord(qint64 n, const QString &one, const QString &few, const QString &many)
 {
     const qint64 tens = n % 100, ones = n % 10;
     if (ones == 1 && tens != 11)
-        return u"выход"_s;
+        return one;
     if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
-        return u"выхода"_s;
-    return u"выходов"_s;
+        return few;
+    return many;
+}
+
+QString insertionsWord(qint64 n)
+{
+    return countWord(n, u"выход"_s, u"выхода"_s, u"выходов"_s);
 }
 
 // "от 3 выходов", "от 21 выхода": the threshold of a discount.
@@ -84,27 +89,7 @@ QString fromInsertions(int n)
 
 QString charactersWord(qint64 n)
 {
-    const qint64 tens = n % 100, ones = n % 10;
-    if (ones == 1 && tens != 11)
-        return u"знак"_s;
-    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
-        return u"знака"_s;
-    return u"знаков"_s;
-}
-
-QString unitText(const PricingUnit &unit)
-{
-    switch (unit.kind) {
-    case PricingUnit::Word:
-        return u"слово"_s;
-    case PricingUnit::Character:
-        return u"знак"_s;
-    case PricingUnit::CharacterWithBlanks:
-        return u"знак с пробелами"_s;
-    case PricingUnit::Line:
-        return u"строка "_s + QString::number(unit.lineLength);
-    }
-    return {};
+    return countWord(n, u"знак"_s, u"знака"_s, u"знаков"_s);
 }
 
 // A whole number from 1 to RateCard::kMaxCount, or nothing.
@@ -424,7 +409,7 @@ void RateCardDialog::addRubricRow(const RubricTariff &own)
         unit->setInsertPolicy(QComboBox::NoInsert);
         unit->setAccessibleName(u"Единица рубрики"_s);
         unit->addItems({QString(), u"слово"_s, u"знак"_s, u"знак с пробелами"_s, u"строка 30"_s});
-        unit->setEditText(own.unit ? unitText(*own.unit) : QString());
+        unit->setEditText(own.unit ? own.unit->toText() : QString());
         RubricTable->setCellWidget(row, RubricUnit, unit);
         connect(unit, &QComboBox::currentTextChanged, this, [this] { updateSample(); });
 
