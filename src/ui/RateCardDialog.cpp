@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QSize kClientSize(800, 700);
+constexpr QSize kClientSize(800, 660);
 
 // The columns of the rubrics' own rules.
 enum RubricColumn

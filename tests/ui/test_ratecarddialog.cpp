@@ -194,6 +194,17 @@ void TestRateCardDialog::opensFromTheMenu()
     QCOMPARE(control<QTableWidget>("RubricTable")->rowCount(), 0);
     QCOMPARE(control<QComboBox>("RoundingCombo")->currentIndex(), 0);
     QCOMPARE(control<QLineEdit>("PriceEdit")->accessibleName(), u"Цена единицы"_s);
+    // Every control the form names is announced by a name of its own.
+    int named = 0;
+    for (const QWidget *w : dialog()->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_"))
+            continue;
+        QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        ++named;
+    }
+    QVERIFY(named >= 25);
+    QVERIFY(control<QPushButton>("OKButton")->isDefault());
+    QVERIFY(!control<QPushButton>("CancelButton")->isDefault());
     QCOMPARE(listing(QDir::currentPath()), before);
 }
 
