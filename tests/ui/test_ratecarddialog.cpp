@@ -117,6 +117,7 @@ private Q_SLOTS:
     void invalidFormIsRefused_data();
     void invalidFormIsRefused();
     void badCardIsKeptUntilOk();
+    void writeFailureKeepsTheDialog();
     void samplePrice();
 
 private:
@@ -374,6 +375,22 @@ void TestRateCardDialog::badCardIsKeptUntilOk()
     QCOMPARE(m_folder->messages.size(), 1);
     QVERIFY(!dialog()->isVisible());
     QCOMPARE(read(kCardFile), fileBytes(u"единица: слово\nцена: 0,25\nокругление: копейка\n"_s));
+}
+
+void TestRateCardDialog::writeFailureKeepsTheDialog()
+{
+    // A folder where the card should be: neither read nor replaced.
+    QVERIFY(QDir().mkdir(kCardFile));
+    open();
+    QCOMPARE(m_folder->messages.size(), 1);
+    control<QLineEdit>("PriceEdit")->setText(u"0,25"_s);
+    click("OKButton");
+    // The write's own message, once; the dialog stays for another try.
+    QCOMPARE(m_folder->messages.size(), 2);
+    QCOMPARE(m_folder->messages.last(), u"File access denied."_s);
+    QVERIFY(dialog()->isVisible());
+    QVERIFY(QFileInfo(kCardFile).isDir());
+    QVERIFY(m_information.isEmpty());
 }
 
 void TestRateCardDialog::samplePrice()
