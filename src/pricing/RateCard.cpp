@@ -403,6 +403,11 @@ Status LineReader::finish()
 
 } // namespace
 
+QString PricingUnit::toText() const
+{
+    return unitText(*this);
+}
+
 qint64 PricingUnit::of(const AdCount &count) const
 {
     switch (kind) {

@@ -80,6 +80,9 @@ struct PricingUnit
 
     // How many units the ad counts (a line begun is a line).
     qint64 of(const AdCount &count) const;
+    // The unit as the card writes it: "слово", "знак", "знак с пробелами",
+    // "строка 30".
+    QString toText() const;
 
     bool operator==(const PricingUnit &) const = default;
 };

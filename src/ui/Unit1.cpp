@@ -52,7 +52,7 @@ public:
     {
         QSize hint = QProxyStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_MenuBarItem && !hint.isEmpty())
-            hint.rwidth() -= 6;
+            hint.rwidth() -= 8;
         return hint;
     }
 };
@@ -125,7 +125,7 @@ TForm1::~TForm1() = default;
 void TForm1::buildMenu()
 {
     // A main menu is drawn in the desktop's menu font, not the window's bold
-    // fixed-pitch one; with a little less room around each title all six fit
+    // fixed-pitch one; with a little less room around each title all seven fit
     // the window's 326 pixels instead of folding "Справка" away behind "»".
     QFont menuFont(QStringLiteral("MS Sans Serif"));
     menuFont.setStyleHint(QFont::SansSerif);
@@ -154,6 +154,9 @@ void TForm1::buildMenu()
                                   ? QStringLiteral("Сохранить последний собранный выпуск в PDF рядом с ним")
                                   : messageForDisplay(pdfUnavailable));
     issueMenu->setToolTipsVisible(true);
+    QMenu *ordersMenu = menuBar()->addMenu(QStringLiteral("Заказы"));
+    ordersMenu->setObjectName(QStringLiteral("OrdersMenu"));
+    RateCardItem = ordersMenu->addAction(QStringLiteral("Тарифы…"));
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -166,7 +169,8 @@ void TForm1::buildMenu()
                  {N7, "N7"},
                  {PreviewIssueAction, "PreviewIssueAction"},
                  {TakeBackIssueAction, "TakeBackIssueAction"},
-                 {SavePdfAction, "SavePdfAction"}});
+                 {SavePdfAction, "SavePdfAction"},
+                 {RateCardItem, "RateCardItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
@@ -175,6 +179,7 @@ void TForm1::buildMenu()
     connect(PreviewIssueAction, &QAction::triggered, this, &TForm1::PreviewIssueClick);
     connect(TakeBackIssueAction, &QAction::triggered, this, &TForm1::TakeBackIssueClick);
     connect(SavePdfAction, &QAction::triggered, this, &TForm1::SavePdfClick);
+    connect(RateCardItem, &QAction::triggered, this, &TForm1::rateCardRequested);
 }
 
 namespace {

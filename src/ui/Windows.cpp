@@ -5,6 +5,7 @@
 #include "ui/MessageBox.h"
 #include "ui/ModelessDialog.h"
 #include "ui/Pictures.h"
+#include "ui/RateCardDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -25,6 +26,7 @@ TForm5 *Form5 = nullptr;
 TAboutBox2 *AboutBox2 = nullptr;
 TAboutBox3 *AboutBox3 = nullptr;
 FindWindow *FindWindow1 = nullptr;
+RateCardDialog *RateCardDialog1 = nullptr;
 
 void SetUpApplication(QApplication &app)
 {
@@ -76,6 +78,7 @@ TForm1 *CreateWindows(Workspace &workspace)
     AboutBox2 = new TAboutBox2(workspace, currentCellRow);
     AboutBox3 = new TAboutBox3;
     FindWindow1 = new FindWindow(workspace, currentCellRow);
+    RateCardDialog1 = new RateCardDialog(workspace);
 
     opens(&TForm1::rubricsRequested, AboutBox);
     opens(&TForm1::locationsRequested, AboutBox1);
@@ -86,6 +89,7 @@ TForm1 *CreateWindows(Workspace &workspace)
     QObject::connect(form, &TForm1::findRequested, FindWindow1, &FindWindow::open);
     QObject::connect(form, &TForm1::findNextRequested, FindWindow1, &FindWindow::findNext);
     QObject::connect(form, &TForm1::findPreviousRequested, FindWindow1, &FindWindow::findPrevious);
+    QObject::connect(form, &TForm1::rateCardRequested, RateCardDialog1, &RateCardDialog::showCard);
     QObject::connect(form, &TForm1::previewRequested, form,
                      [&workspace, form] { showPreview(workspace, form); });
 
@@ -96,6 +100,8 @@ TForm1 *CreateWindows(Workspace &workspace)
 
 void DestroyWindows()
 {
+    delete RateCardDialog1;
+    RateCardDialog1 = nullptr;
     delete FindWindow1;
     FindWindow1 = nullptr;
     delete AboutBox3;

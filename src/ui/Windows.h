@@ -2,6 +2,7 @@
 
 class FindWindow;
 class QApplication;
+class RateCardDialog;
 class TAboutBox;
 class TAboutBox1;
 class TAboutBox2;
@@ -16,11 +17,11 @@ void SetUpApplication(QApplication &app);
 
 // The one place that knows every window: it creates them once, hidden, in the
 // program's fixed order (main window, rubrics, file locations, delete and
-// change confirmations, document build, About, then the find window), hands
-// each the workspace and what else it shows, and connects the main window's
-// commands to the windows they open and the windows' news (an ad found or
-// chosen, an issue built) back to the main window. The issue preview is
-// created the first time it is asked for. The windows never refer to one
+// change confirmations, document build, About, the find window, then the rate
+// card), hands each the workspace and what else it shows, and connects the
+// main window's commands to the windows they open and the windows' news (an ad
+// found or chosen, an issue built) back to the main window. The issue preview
+// is created the first time it is asked for. The windows never refer to one
 // another; these references are for main() and the tests. Returns the main
 // window.
 TForm1 *CreateWindows(Workspace &workspace);
@@ -37,3 +38,4 @@ extern TForm5 *Form5;
 extern TAboutBox2 *AboutBox2;
 extern TAboutBox3 *AboutBox3;
 extern FindWindow *FindWindow1;
+extern RateCardDialog *RateCardDialog1;

@@ -234,6 +234,11 @@ void TestRateCard::readsEveryRule()
     QCOMPARE(c.toText(), kPerWordText);
 
     QCOMPARE(card(kPerLine).tariff.unit, (PricingUnit{PricingUnit::Line, 30}));
+    // Each unit as the card writes it.
+    QCOMPARE(card(kPerLine).tariff.unit.toText(), u"строка 30"_s);
+    QCOMPARE(c.tariff.unit.toText(), u"слово"_s);
+    QCOMPARE(c.rubrics[2].unit->toText(), u"знак"_s);
+    QCOMPARE((PricingUnit{PricingUnit::CharacterWithBlanks}).toText(), u"знак с пробелами"_s);
     QCOMPARE(card(kPerCharacter).firstWordSetOff, (Surcharge{Surcharge::Sum, 0, 0, kop(300)}));
     QCOMPARE(card(kPerWordInRoubles).rounding, Rounding::Rouble);
     QCOMPARE(card(kFractionalPercents).discounts, (QList<Discount>{{2, 250}}));

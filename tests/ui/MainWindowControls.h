@@ -50,6 +50,7 @@ struct MainWindowControls
     QAction *PreviewIssueAction;
     QAction *TakeBackIssueAction;
     QAction *SavePdfAction;
+    QAction *RateCardItem;
     QAction *UndoItem;
     QAction *RedoItem;
     QAction *FindItem;
@@ -103,6 +104,7 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "PreviewIssueAction"),
                  namedChild<QAction>(w, "TakeBackIssueAction"),
                  namedChild<QAction>(w, "SavePdfAction"),
+                 namedChild<QAction>(w, "RateCardItem"),
                  namedChild<QAction>(w, "UndoItem"),
                  namedChild<QAction>(w, "RedoItem"),
                  namedChild<QAction>(w, "FindItem"),

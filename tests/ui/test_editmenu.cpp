@@ -129,8 +129,8 @@ void TestEditMenu::menu()
     QStringList bar;
     for (const QAction *a : Form1->menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar,
-             (QStringList{u"Файл"_s, u"Правка"_s, u"Рубрики"_s, u"Директории"_s, u"Выпуск"_s, u"Справка"_s}));
+    QCOMPARE(bar, (QStringList{u"Файл"_s, u"Правка"_s, u"Рубрики"_s, u"Директории"_s, u"Выпуск"_s,
+                               u"Заказы"_s, u"Справка"_s}));
     // All of them fit the window's width: none is folded away behind "»".
     for (QAction *a : Form1->menuBar()->actions()) {
         const QRect title = Form1->menuBar()->actionGeometry(a);

@@ -125,8 +125,8 @@ void TestIssueMenu::menu()
     QStringList captions;
     for (QAction *a : Form1->menuBar()->actions())
         captions << a->text();
-    QCOMPARE(captions,
-             (QStringList{u"Файл"_s, u"Правка"_s, u"Рубрики"_s, u"Директории"_s, u"Выпуск"_s, u"Справка"_s}));
+    QCOMPARE(captions, (QStringList{u"Файл"_s, u"Правка"_s, u"Рубрики"_s, u"Директории"_s, u"Выпуск"_s,
+                                    u"Заказы"_s, u"Справка"_s}));
     QCOMPARE(mainWindow().PreviewIssueAction->text(), u"Предпросмотр…"_s);
     QCOMPARE(mainWindow().TakeBackIssueAction->text(), u"Отменить последний выпуск"_s);
     QCOMPARE(mainWindow().SavePdfAction->text(), u"Сохранить в PDF…"_s);

@@ -398,7 +398,7 @@ void TestMainWindow::windowsAndCaptions()
 
     // The program's own menus beyond these ("Выпуск", …) may stand between
     // them; these keep their names and order.
-    const QStringList added = {u"Правка"_s, u"Выпуск"_s};
+    const QStringList added = {u"Правка"_s, u"Выпуск"_s, u"Заказы"_s};
     const QList<QAction *> bar = Form1->menuBar()->actions();
     QStringList captions;
     for (QAction *a : bar) {
