@@ -1,10 +1,10 @@
 #include "issue/IssuePlan.h"
 
-#include "issue/RunsCount.h"
 #include "data/RubricListFile.h"
 #include "files/Cp1251.h"
 #include "files/FileIdentity.h"
 #include "files/TextFile.h"
+#include "issue/RunsCount.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +47,17 @@ int countWords(QStringView text)
     return words;
 }
 
-Plan make(const AdList &ads, const IssueBuild::Files &files)
+Plan make(const AdList &ads, const IssueBuild::Files &files, const Result<std::optional<RateCard>> &card)
+{
+    if (!card) {
+        Plan plan = make(ads, files);
+        plan.problems.push_back({Problem::RateCardUnusable, {}, -1, card.status().message()});
+        return plan;
+    }
+    return make(ads, files, card.value() ? &*card.value() : nullptr);
+}
+
+Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *card)
 {
     Plan plan;
     plan.lastInsertion.resize(size_t(ads.count()));
@@ -96,6 +106,43 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
         adsOfBucket[size_t(known.value())].push_back(i);
     }
 
+    // Each printed ad is priced once, the first time it is printed.
+    Status pricing;
+    if (card)
+        plan.prices.resize(size_t(ads.count()));
+    std::vector<bool> priced(card ? size_t(ads.count()) : 0);
+    auto priceOf = [&](int ad, const QString &text) {
+        if (priced[size_t(ad)])
+            return plan.prices[size_t(ad)];
+        priced[size_t(ad)] = true;
+        const AdCount count = countAd(text);
+        const Result<Price> price = card->price(count, ads.field(ad, AdList::Rubric), 1);
+        if (!price) {
+            if (pricing)
+                pricing = price.status();
+            return Money();
+        }
+        if (price.value().overLimitBy > 0)
+            plan.problems.push_back(
+                {Problem::AdOverLengthLimit, ads.field(ad, AdList::Rubric), ad,
+                 u"Объявление в строке %1 длиннее предела тарифов: знаков %2 при пределе %3, лишних %4"_s
+                     .arg(ad + 1)
+                     .arg(count.characters)
+                     .arg(card->lengthLimit.value_or(0))
+                     .arg(price.value().overLimitBy)});
+        plan.prices[size_t(ad)] = price.value().perInsertion;
+        return price.value().perInsertion;
+    };
+    // Sums stay within what Money holds: each amount added is within it.
+    auto addTo = [&](Money &sum, Money amount) {
+        sum += amount;
+        if (!sum.isInRange() && pricing)
+            pricing = Status::failure(u"Сумма выпуска слишком велика: больше "_s +
+                                      Money::fromKopecks(Money::kMaxKopecks).toDisplayString());
+        if (!pricing)
+            sum = Money();
+    };
+
     std::vector<bool> listedBucket(adsOfBucket.size());
     QSet<QString> seenLines;
     QSet<QString> refused;
@@ -134,7 +181,11 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
             const QString text = ads.field(ad, AdList::Text);
             section.words += countWords(text);
             section.characters += int(text.size());
+            if (card)
+                addTo(section.price, priceOf(ad, text));
         }
+        if (card)
+            addTo(plan.price, section.price);
         plan.adsPrinted += int(section.ads.size());
         plan.words += section.words;
         plan.characters += section.characters;
@@ -172,6 +223,15 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
                                      u"%2 сборка остановится (File not found)"_s.arg(quoted(rubric))
                                          .arg(i + 1)});
     }
+    if (card && pricing) {
+        plan.priced = true;
+    } else if (card) {
+        plan.problems.push_back({Problem::RateCardUnusable, {}, -1, pricing.message()});
+        plan.prices.clear();
+        plan.price = Money();
+        for (Section &section : plan.sections)
+            section.price = Money();
+    }
     return plan;
 }
 
@@ -179,12 +239,17 @@ QString toText(const Plan &plan, const AdList &ads)
 {
     QString text;
     for (const Section &section : plan.sections) {
-        text += u"== %1 ==  (объявлений: %2, слов: %3, знаков: %4)\n"_s.arg(section.rubric)
+        text += u"== %1 ==  (объявлений: %2, слов: %3, знаков: %4"_s.arg(section.rubric)
                     .arg(section.ads.size())
                     .arg(section.words)
                     .arg(section.characters);
+        if (plan.priced)
+            text += u", сумма: "_s + section.price.toDisplayString();
+        text += u")\n"_s;
         for (const int ad : section.ads) {
             text += u"  %1. %2"_s.arg(ad + 1).arg(ads.field(ad, AdList::Text));
+            if (plan.priced)
+                text += u"  [%1]"_s.arg(plan.prices[size_t(ad)].toDisplayString());
             if (plan.lastInsertion[size_t(ad)])
                 text += u"  [последний выход]"_s;
             text += u'\n';
@@ -195,11 +260,14 @@ QString toText(const Plan &plan, const AdList &ads)
         for (const Problem &problem : plan.problems)
             text += (problem.stopsBuild() ? u"  ! "_s : u"  - "_s) + problem.message + u'\n';
     }
-    text += u"\nИтого: объявлений в выпуске %1, снимается после выпуска %2, слов %3, знаков %4\n"_s
+    text += u"\nИтого: объявлений в выпуске %1, снимается после выпуска %2, слов %3, знаков %4"_s
                 .arg(plan.adsPrinted)
                 .arg(plan.runningOut)
                 .arg(plan.words)
                 .arg(plan.characters);
+    if (plan.priced)
+        text += u", сумма "_s + plan.price.toDisplayString();
+    text += u'\n';
     return text;
 }
 
