@@ -3,6 +3,7 @@
 #include "data/RubricListFile.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
+#include "pricing/RateCardFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -118,6 +119,11 @@ void Workspace::settleAfterKilledRuns()
 Result<QStringList> Workspace::readRubricList(QString *notice) const
 {
     return RubricListFile::read(m_rubricsPath, notice);
+}
+
+Result<std::optional<RateCard>> Workspace::readRateCard() const
+{
+    return RateCardFile::read(RateCardFile::fileName());
 }
 
 Status Workspace::loadRubricList(QString *notice)

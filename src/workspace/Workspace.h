@@ -9,6 +9,7 @@
 #include "issue/Expiry.h"
 #include "issue/IssueArchive.h"
 #include "issue/IssueBuild.h"
+#include "pricing/RateCard.h"
 #include "workspace/EditHistory.h"
 
 #include <QString>
@@ -81,6 +82,9 @@ public:
     // The names of the rubric list file at rubricsPath. notice, when given,
     // is set to the message for a file not read whole, or emptied.
     Result<QStringList> readRubricList(QString *notice = nullptr) const;
+    // The rate card of the working folder (RateCardFile::fileName(), relative
+    // to it like the buckets): nothing when there is no such file.
+    Result<std::optional<RateCard>> readRateCard() const;
     // Replaces rubrics() with the names of the rubric list file; on failure
     // they stay as they were.
     Status loadRubricList(QString *notice = nullptr);
