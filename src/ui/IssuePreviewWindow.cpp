@@ -136,9 +136,9 @@ void IssuePreviewWindow::refresh()
                          .arg(m_plan.runningOut)
                          .arg(m_plan.words)
                          .arg(m_plan.characters);
-    if (m_plan.priced)
-        totals += u", сумма "_s + m_plan.price.toDisplayString();
-    Totals->setText(totals + u'.');
+    // The sum ends with "руб.", which closes the sentence.
+    totals += m_plan.priced ? u", сумма "_s + m_plan.price.toDisplayString() : u"."_s;
+    Totals->setText(totals);
     Totals->setAccessibleName(Totals->text());
 }
 
