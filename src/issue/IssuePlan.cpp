@@ -88,6 +88,10 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
     QHash<QString, int> bucketOfKey;
     std::vector<std::vector<int>> adsOfBucket;
     std::vector<int> bucketOfAd(size_t(ads.count()));
+    // The rubric of each ad, decoded once per rubric, for the card.
+    QHash<QByteArray, int> rubricIndex;
+    QStringList rubricNames;
+    std::vector<int> rubricOfAd(card ? size_t(ads.count()) : 0);
     auto bucketFor = [&](const QString &key) {
         auto found = bucketOfKey.constFind(key);
         if (found == bucketOfKey.cend()) {
@@ -103,6 +107,14 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
         if (known == bucketOfRubric.cend())
             known = bucketOfRubric.insert(raw, bucketFor(bucketKey(Cp1251::decode(raw), workingFolder)));
         bucketOfAd[size_t(i)] = known.value();
+        if (card) {
+            auto name = rubricIndex.constFind(raw);
+            if (name == rubricIndex.cend()) {
+                name = rubricIndex.insert(raw, int(rubricNames.size()));
+                rubricNames << Cp1251::decode(raw);
+            }
+            rubricOfAd[size_t(i)] = name.value();
+        }
         adsOfBucket[size_t(known.value())].push_back(i);
     }
 
@@ -116,7 +128,8 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
             return plan.prices[size_t(ad)];
         priced[size_t(ad)] = true;
         const AdCount count = countAd(text);
-        const Result<Price> price = card->price(count, ads.field(ad, AdList::Rubric), 1);
+        const QString &rubric = rubricNames[rubricOfAd[size_t(ad)]];
+        const Result<Price> price = card->price(count, rubric, 1);
         if (!price) {
             if (pricing)
                 pricing = price.status();
@@ -124,7 +137,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
         }
         if (price.value().overLimitBy > 0)
             plan.problems.push_back(
-                {Problem::AdOverLengthLimit, ads.field(ad, AdList::Rubric), ad,
+                {Problem::AdOverLengthLimit, rubric, ad,
                  u"Объявление в строке %1 длиннее предела тарифов: знаков %2 при пределе %3, лишних %4"_s
                      .arg(ad + 1)
                      .arg(count.characters)
