@@ -329,15 +329,11 @@ void TestCommandLine::pricedPreview()
     expected.replace(u" руб."_s, u"\u00A0руб."_s);
     if (!card.isEmpty())
         QVERIFY(write(u"Тарифы.txt"_s, cp1251(card)));
-    const Run run = runCommand({u"--preview"_s});
-    QCOMPARE(run.out, expected);
-    QCOMPARE(run.err, QString());
-    QCOMPARE(run.status, int(CommandLine::Success));
-
-    const Run real = runProgram({u"--preview"_s});
-    QCOMPARE(real.out, expected);
-    QCOMPARE(real.err, QString());
-    QCOMPARE(real.status, int(CommandLine::Success));
+    for (const Run &run : {runCommand({u"--preview"_s}), runProgram({u"--preview"_s})}) {
+        QCOMPARE(run.out, expected);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, int(CommandLine::Success));
+    }
 }
 
 void TestCommandLine::otherPaths()

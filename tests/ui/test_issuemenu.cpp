@@ -43,6 +43,16 @@ IssuePreviewWindow *preview()
     return Form1->findChild<IssuePreviewWindow *>();
 }
 
+// The rows of the preview's list of rubrics and ads, as shown.
+QStringList sectionRows(const IssuePreviewWindow &window)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = window.Sections->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows << model->index(r, 0).data().toString();
+    return rows;
+}
+
 } // namespace
 
 class TestIssueMenu : public QObject
@@ -140,17 +150,15 @@ void TestIssueMenu::previewShowsThePlan()
     IssuePreviewWindow *window = preview();
     QVERIFY(window && window->isVisible());
     // Headings of the sample's six rubrics, each followed by its ads.
-    QStringList rows;
     const QAbstractItemModel *model = window->Sections->model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        rows << model->index(r, 0).data().toString();
-    QCOMPARE(rows, (QStringList{u"Недвижимость   (объявлений: 1, слов: 2, знаков: 12)"_s,
-                                u"    1. Сдам комнату"_s, u"Авто   (объявлений: 0, слов: 0, знаков: 0)"_s,
-                                u"Работа   (объявлений: 1, слов: 2, знаков: 10)"_s, u"    3. Ищу работу"_s,
-                                u"Услуги   (объявлений: 0, слов: 0, знаков: 0)"_s,
-                                u"Знакомства   (объявлений: 0, слов: 0, знаков: 0)"_s,
-                                u"Разное   (объявлений: 1, слов: 2, знаков: 16)"_s,
-                                u"    2. Продам велосипед   — последний выход"_s}));
+    QCOMPARE(sectionRows(*window),
+             (QStringList{u"Недвижимость   (объявлений: 1, слов: 2, знаков: 12)"_s, u"    1. Сдам комнату"_s,
+                          u"Авто   (объявлений: 0, слов: 0, знаков: 0)"_s,
+                          u"Работа   (объявлений: 1, слов: 2, знаков: 10)"_s, u"    3. Ищу работу"_s,
+                          u"Услуги   (объявлений: 0, слов: 0, знаков: 0)"_s,
+                          u"Знакомства   (объявлений: 0, слов: 0, знаков: 0)"_s,
+                          u"Разное   (объявлений: 1, слов: 2, знаков: 16)"_s,
+                          u"    2. Продам велосипед   — последний выход"_s}));
     QVERIFY(model->index(8, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(!model->index(1, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(window->Problems->findItems(u"Сборка остановится: Рубрики «Нет в списке»"_s, Qt::MatchStartsWith)
@@ -183,10 +191,7 @@ void TestIssueMenu::previewShowsPrices()
     mainWindow().PreviewIssueAction->trigger();
     IssuePreviewWindow *window = preview();
     QVERIFY(window && window->isVisible());
-    QStringList rows;
-    const QAbstractItemModel *model = window->Sections->model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        rows << model->index(r, 0).data().toString().replace(u'\u00A0', u' ');
+    const QStringList rows = sectionRows(*window).replaceInStrings(u"\u00A0"_s, u" "_s);
     QCOMPARE(rows, (QStringList{u"Недвижимость   (объявлений: 1, слов: 2, знаков: 12, сумма: 6,75 руб.)"_s,
                                 u"    1. Сдам комнату   (6,75 руб.)"_s,
                                 u"Авто   (объявлений: 0, слов: 0, знаков: 0, сумма: 0,00 руб.)"_s,
