@@ -84,14 +84,8 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
     // The ads of each bucket, in list order; rubrics and buckets are looked
     // up once each, ads by number.
     const QDir workingFolder(QDir::currentPath());
-    QHash<QByteArray, int> bucketOfRubric;
     QHash<QString, int> bucketOfKey;
     std::vector<std::vector<int>> adsOfBucket;
-    std::vector<int> bucketOfAd(size_t(ads.count()));
-    // The rubric of each ad, decoded once per rubric, for the card.
-    QHash<QByteArray, int> rubricIndex;
-    QStringList rubricNames;
-    std::vector<int> rubricOfAd(card ? size_t(ads.count()) : 0);
     auto bucketFor = [&](const QString &key) {
         auto found = bucketOfKey.constFind(key);
         if (found == bucketOfKey.cend()) {
@@ -100,51 +94,64 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
         }
         return found.value();
     };
+    // Each rubric of the ads, decoded once: its name and its bucket.
+    QHash<QByteArray, int> rubricOfRaw;
+    QStringList rubricNames;
+    std::vector<int> bucketOfRubric;
+    std::vector<int> rubricOfAd(size_t(ads.count()));
     for (int i = 0; i < ads.count(); ++i) {
         const QByteArray raw = QByteArray::fromRawData(ads.rawField(i, AdList::Rubric).data(),
                                                        ads.rawField(i, AdList::Rubric).size());
-        auto known = bucketOfRubric.constFind(raw);
-        if (known == bucketOfRubric.cend())
-            known = bucketOfRubric.insert(raw, bucketFor(bucketKey(Cp1251::decode(raw), workingFolder)));
-        bucketOfAd[size_t(i)] = known.value();
-        if (card) {
-            auto name = rubricIndex.constFind(raw);
-            if (name == rubricIndex.cend()) {
-                name = rubricIndex.insert(raw, int(rubricNames.size()));
-                rubricNames << Cp1251::decode(raw);
-            }
-            rubricOfAd[size_t(i)] = name.value();
+        auto known = rubricOfRaw.constFind(raw);
+        if (known == rubricOfRaw.cend()) {
+            known = rubricOfRaw.insert(raw, int(rubricNames.size()));
+            rubricNames << Cp1251::decode(raw);
+            bucketOfRubric.push_back(bucketFor(bucketKey(rubricNames.last(), workingFolder)));
         }
-        adsOfBucket[size_t(known.value())].push_back(i);
+        rubricOfAd[size_t(i)] = known.value();
+        adsOfBucket[size_t(bucketOfRubric[size_t(known.value())])].push_back(i);
     }
 
-    // Each printed ad is priced once, the first time it is printed.
+    // Each printed ad is priced once, the first time it is printed. Its price
+    // of one insertion without enhancements depends on its rubric and its
+    // units alone, so the card is asked once for each of those.
     Status pricing;
     if (card)
         plan.prices.resize(size_t(ads.count()));
     std::vector<bool> priced(card ? size_t(ads.count()) : 0);
+    std::vector<PricingUnit> unitOfRubric;
+    for (const QString &rubric : std::as_const(rubricNames)) {
+        if (card)
+            unitOfRubric.push_back(card->tariffFor(rubric).unit);
+    }
+    QHash<std::pair<int, qint64>, Money> priceOfUnits;
     auto priceOf = [&](int ad, const QString &text) {
         if (priced[size_t(ad)])
             return plan.prices[size_t(ad)];
         priced[size_t(ad)] = true;
         const AdCount count = countAd(text);
-        const QString &rubric = rubricNames[rubricOfAd[size_t(ad)]];
-        const Result<Price> price = card->price(count, rubric, 1);
-        if (!price) {
-            if (pricing)
-                pricing = price.status();
-            return Money();
-        }
-        if (price.value().overLimitBy > 0)
+        const int rubric = rubricOfAd[size_t(ad)];
+        if (card->lengthLimit && count.characters > *card->lengthLimit)
             plan.problems.push_back(
-                {Problem::AdOverLengthLimit, rubric, ad,
+                {Problem::AdOverLengthLimit, rubricNames[rubric], ad,
                  u"Объявление в строке %1 длиннее предела тарифов: знаков %2 при пределе %3, лишних %4"_s
                      .arg(ad + 1)
                      .arg(count.characters)
-                     .arg(card->lengthLimit.value_or(0))
-                     .arg(price.value().overLimitBy)});
-        plan.prices[size_t(ad)] = price.value().perInsertion;
-        return price.value().perInsertion;
+                     .arg(*card->lengthLimit)
+                     .arg(count.characters - *card->lengthLimit)});
+        const std::pair<int, qint64> key(rubric, unitOfRubric[size_t(rubric)].of(count));
+        auto known = priceOfUnits.constFind(key);
+        if (known == priceOfUnits.cend()) {
+            const Result<Price> price = card->price(count, rubricNames[rubric], 1);
+            if (!price) {
+                if (pricing)
+                    pricing = price.status();
+                return Money();
+            }
+            known = priceOfUnits.insert(key, price.value().perInsertion);
+        }
+        plan.prices[size_t(ad)] = known.value();
+        return known.value();
     };
     // Sums stay within what Money holds: each amount added is within it.
     auto addTo = [&](Money &sum, Money amount) {
@@ -222,7 +229,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
             rubric.bucketExists = FileIdentity::of(RubricListFile::bucketPath(rubric.name)).has_value();
             known = adRubrics.insert(raw, rubric);
         }
-        if (listedBucket[size_t(bucketOfAd[size_t(i)])])
+        if (listedBucket[size_t(bucketOfRubric[size_t(rubricOfAd[size_t(i)])])])
             continue;
         const QString &rubric = known->name;
         if (known->bucketExists)
