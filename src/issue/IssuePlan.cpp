@@ -120,8 +120,8 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
         plan.prices.resize(size_t(ads.count()));
     std::vector<bool> priced(card ? size_t(ads.count()) : 0);
     std::vector<PricingUnit> unitOfRubric;
-    for (const QString &rubric : std::as_const(rubricNames)) {
-        if (card)
+    if (card) {
+        for (const QString &rubric : std::as_const(rubricNames))
             unitOfRubric.push_back(card->tariffFor(rubric).unit);
     }
     QHash<std::pair<int, qint64>, Money> priceOfUnits;
