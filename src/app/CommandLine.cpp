@@ -209,7 +209,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
 
     if (command == u"--preview"_s) {
-        const IssuePlan::Plan plan = IssuePlan::make(workspace.ads().ads(), workspace.files());
+        const IssuePlan::Plan plan =
+            IssuePlan::make(workspace.ads().ads(), workspace.files(), workspace.rateCard());
         out << IssuePlan::toText(plan, workspace.ads().ads());
         out.flush();
         // The plan lists every problem; standard error says why the build

@@ -1,10 +1,10 @@
 #include "issue/IssuePlan.h"
 
-#include "issue/RunsCount.h"
 #include "data/RubricListFile.h"
 #include "files/Cp1251.h"
 #include "files/FileIdentity.h"
 #include "files/TextFile.h"
+#include "issue/RunsCount.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +47,17 @@ int countWords(QStringView text)
     return words;
 }
 
-Plan make(const AdList &ads, const IssueBuild::Files &files)
+Plan make(const AdList &ads, const IssueBuild::Files &files, const Result<std::optional<RateCard>> &card)
+{
+    if (!card) {
+        Plan plan = make(ads, files);
+        plan.problems.push_back({Problem::RateCardUnusable, {}, -1, card.status().message()});
+        return plan;
+    }
+    return make(ads, files, card.value() ? &*card.value() : nullptr);
+}
+
+Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *card)
 {
     Plan plan;
     plan.lastInsertion.resize(size_t(ads.count()));
@@ -74,10 +84,8 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
     // The ads of each bucket, in list order; rubrics and buckets are looked
     // up once each, ads by number.
     const QDir workingFolder(QDir::currentPath());
-    QHash<QByteArray, int> bucketOfRubric;
     QHash<QString, int> bucketOfKey;
     std::vector<std::vector<int>> adsOfBucket;
-    std::vector<int> bucketOfAd(size_t(ads.count()));
     auto bucketFor = [&](const QString &key) {
         auto found = bucketOfKey.constFind(key);
         if (found == bucketOfKey.cend()) {
@@ -86,15 +94,74 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
         }
         return found.value();
     };
+    // Each rubric of the ads, decoded once: its name and its bucket.
+    QHash<QByteArray, int> rubricOfRaw;
+    QStringList rubricNames;
+    std::vector<int> bucketOfRubric;
+    std::vector<int> rubricOfAd(size_t(ads.count()));
     for (int i = 0; i < ads.count(); ++i) {
         const QByteArray raw = QByteArray::fromRawData(ads.rawField(i, AdList::Rubric).data(),
                                                        ads.rawField(i, AdList::Rubric).size());
-        auto known = bucketOfRubric.constFind(raw);
-        if (known == bucketOfRubric.cend())
-            known = bucketOfRubric.insert(raw, bucketFor(bucketKey(Cp1251::decode(raw), workingFolder)));
-        bucketOfAd[size_t(i)] = known.value();
-        adsOfBucket[size_t(known.value())].push_back(i);
+        auto known = rubricOfRaw.constFind(raw);
+        if (known == rubricOfRaw.cend()) {
+            known = rubricOfRaw.insert(raw, int(rubricNames.size()));
+            rubricNames << Cp1251::decode(raw);
+            bucketOfRubric.push_back(bucketFor(bucketKey(rubricNames.last(), workingFolder)));
+        }
+        rubricOfAd[size_t(i)] = known.value();
+        adsOfBucket[size_t(bucketOfRubric[size_t(known.value())])].push_back(i);
     }
+
+    // Each printed ad is priced once, the first time it is printed. Its price
+    // of one insertion without enhancements depends on its rubric and its
+    // units alone, so the card is asked once for each of those.
+    Status pricing;
+    if (card)
+        plan.prices.resize(size_t(ads.count()));
+    std::vector<bool> priced(card ? size_t(ads.count()) : 0);
+    std::vector<PricingUnit> unitOfRubric;
+    if (card) {
+        for (const QString &rubric : std::as_const(rubricNames))
+            unitOfRubric.push_back(card->tariffFor(rubric).unit);
+    }
+    QHash<std::pair<int, qint64>, Money> priceOfUnits;
+    auto priceOf = [&](int ad, const QString &text) {
+        if (priced[size_t(ad)])
+            return plan.prices[size_t(ad)];
+        priced[size_t(ad)] = true;
+        const AdCount count = countAd(text);
+        const int rubric = rubricOfAd[size_t(ad)];
+        if (card->lengthLimit && count.characters > *card->lengthLimit)
+            plan.problems.push_back(
+                {Problem::AdOverLengthLimit, rubricNames[rubric], ad,
+                 u"Объявление в строке %1 длиннее предела тарифов: знаков %2 при пределе %3, лишних %4"_s
+                     .arg(ad + 1)
+                     .arg(count.characters)
+                     .arg(*card->lengthLimit)
+                     .arg(count.characters - *card->lengthLimit)});
+        const std::pair<int, qint64> key(rubric, unitOfRubric[size_t(rubric)].of(count));
+        auto known = priceOfUnits.constFind(key);
+        if (known == priceOfUnits.cend()) {
+            const Result<Price> price = card->price(count, rubricNames[rubric], 1);
+            if (!price) {
+                if (pricing)
+                    pricing = price.status();
+                return Money();
+            }
+            known = priceOfUnits.insert(key, price.value().perInsertion);
+        }
+        plan.prices[size_t(ad)] = known.value();
+        return known.value();
+    };
+    // Sums stay within what Money holds: each amount added is within it.
+    auto addTo = [&](Money &sum, Money amount) {
+        sum += amount;
+        if (!sum.isInRange() && pricing)
+            pricing = Status::failure(u"Сумма выпуска слишком велика: больше "_s +
+                                      Money::fromKopecks(Money::kMaxKopecks).toDisplayString());
+        if (!pricing)
+            sum = Money();
+    };
 
     std::vector<bool> listedBucket(adsOfBucket.size());
     QSet<QString> seenLines;
@@ -134,7 +201,11 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
             const QString text = ads.field(ad, AdList::Text);
             section.words += countWords(text);
             section.characters += int(text.size());
+            if (card)
+                addTo(section.price, priceOf(ad, text));
         }
+        if (card)
+            addTo(plan.price, section.price);
         plan.adsPrinted += int(section.ads.size());
         plan.words += section.words;
         plan.characters += section.characters;
@@ -158,7 +229,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
             rubric.bucketExists = FileIdentity::of(RubricListFile::bucketPath(rubric.name)).has_value();
             known = adRubrics.insert(raw, rubric);
         }
-        if (listedBucket[size_t(bucketOfAd[size_t(i)])])
+        if (listedBucket[size_t(bucketOfRubric[size_t(rubricOfAd[size_t(i)])])])
             continue;
         const QString &rubric = known->name;
         if (known->bucketExists)
@@ -172,6 +243,15 @@ Plan make(const AdList &ads, const IssueBuild::Files &files)
                                      u"%2 сборка остановится (File not found)"_s.arg(quoted(rubric))
                                          .arg(i + 1)});
     }
+    if (card && pricing) {
+        plan.priced = true;
+    } else if (card) {
+        plan.problems.push_back({Problem::RateCardUnusable, {}, -1, pricing.message()});
+        plan.prices.clear();
+        plan.price = Money();
+        for (Section &section : plan.sections)
+            section.price = Money();
+    }
     return plan;
 }
 
@@ -179,12 +259,17 @@ QString toText(const Plan &plan, const AdList &ads)
 {
     QString text;
     for (const Section &section : plan.sections) {
-        text += u"== %1 ==  (объявлений: %2, слов: %3, знаков: %4)\n"_s.arg(section.rubric)
+        text += u"== %1 ==  (объявлений: %2, слов: %3, знаков: %4"_s.arg(section.rubric)
                     .arg(section.ads.size())
                     .arg(section.words)
                     .arg(section.characters);
+        if (plan.priced)
+            text += u", сумма: "_s + section.price.toDisplayString();
+        text += u")\n"_s;
         for (const int ad : section.ads) {
             text += u"  %1. %2"_s.arg(ad + 1).arg(ads.field(ad, AdList::Text));
+            if (plan.priced)
+                text += u"  [%1]"_s.arg(plan.prices[size_t(ad)].toDisplayString());
             if (plan.lastInsertion[size_t(ad)])
                 text += u"  [последний выход]"_s;
             text += u'\n';
@@ -195,11 +280,14 @@ QString toText(const Plan &plan, const AdList &ads)
         for (const Problem &problem : plan.problems)
             text += (problem.stopsBuild() ? u"  ! "_s : u"  - "_s) + problem.message + u'\n';
     }
-    text += u"\nИтого: объявлений в выпуске %1, снимается после выпуска %2, слов %3, знаков %4\n"_s
+    text += u"\nИтого: объявлений в выпуске %1, снимается после выпуска %2, слов %3, знаков %4"_s
                 .arg(plan.adsPrinted)
                 .arg(plan.runningOut)
                 .arg(plan.words)
                 .arg(plan.characters);
+    if (plan.priced)
+        text += u", сумма "_s + plan.price.toDisplayString();
+    text += u'\n';
     return text;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "issue/IssueBuild.h"
 #include "data/AdList.h"
+#include "issue/IssueBuild.h"
+#include "pricing/Money.h"
+#include "pricing/RateCard.h"
 
 #include <QString>
 
@@ -18,6 +20,7 @@ struct Section
     std::vector<int> ads; // indices into the list, in print order
     int words = 0;
     int characters = 0;
+    Money price; // the sum of its ads' prices, when the plan is priced
 };
 
 struct Problem
@@ -32,6 +35,8 @@ struct Problem
         RubricListedTwice,
         EmptyRubricLine,
         RubricWithoutAds,
+        RateCardUnusable, // the card cannot be read or cannot price: no prices
+        AdOverLengthLimit,
     };
     Kind kind;
     QString rubric;
@@ -55,11 +60,32 @@ struct Plan
     int runningOut = 0;
     int words = 0;
     int characters = 0;
+
+    // With a rate card: the price of each printed ad in this issue (by ad
+    // index; 0 for ads not printed) and the issue's sum, an ad printed twice
+    // counted twice.
+    bool priced = false;
+    std::vector<Money> prices;
+    Money price;
 };
 
 // files.target may be empty: the plan does not depend on it beyond the
 // bucket-name check.
-Plan make(const AdList &ads, const IssueBuild::Files &files);
+//
+// With a rate card each printed ad is priced in this issue at the card's price
+// of one insertion of its text in its own rubric: a discount for several
+// insertions is given on the order, at the counter, and is not spread over the
+// issues; the ads file records no enhancements (a set-off first word, a
+// frame), so none are priced. An ad longer than the card's length limit is a
+// problem that does not stop the build. An amount the card cannot price is a
+// problem too, and then the plan has no prices. Without a card (null) the
+// plan is priced not at all.
+Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *card = nullptr);
+
+// The same with the card as the working folder's file reads (RateCardFile):
+// no file is no card; a card that cannot be read is a problem that does not
+// stop the build, and the plan has no prices.
+Plan make(const AdList &ads, const IssueBuild::Files &files, const Result<std::optional<RateCard>> &card);
 
 // The plan as plain text, one line per heading, ad, problem and total.
 QString toText(const Plan &plan, const AdList &ads);

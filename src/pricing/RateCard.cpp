@@ -576,8 +576,11 @@ Result<Price> RateCard::price(const AdCount &count, const QString &rubric, int i
         return price;
     }
 
-    const Status tooDear = Status::failure(u"Цена объявления слишком велика: больше "_s +
-                                           Money::fromKopecks(Money::kMaxKopecks).toDisplayString());
+    // Made only when needed: an ad is priced many times over in a preview.
+    const auto tooDear = [] {
+        return Status::failure(u"Цена объявления слишком велика: больше "_s +
+                               Money::fromKopecks(Money::kMaxKopecks).toDisplayString());
+    };
     const auto rounded = [this](Money amount) {
         return rounding == Rounding::Rouble ? amount.roundedToRoubles() : amount;
     };
@@ -586,37 +589,37 @@ Result<Price> RateCard::price(const AdCount &count, const QString &rubric, int i
         rules.minimum ? std::max<qint64>(0, price.units - rules.minimum->units) : price.units;
     const std::optional<Money> units = rules.price.times(charged);
     if (!units)
-        return tooDear;
+        return tooDear();
     const Money base = *units + (rules.minimum ? rules.minimum->sum : Money());
     Money perInsertion = base;
     for (const Surcharge *surcharge : std::as_const(ordered)) {
         if (surcharge->kind == Surcharge::Percent) {
             const std::optional<Money> share = base.percent(surcharge->basisPoints);
             if (!share)
-                return tooDear;
+                return tooDear();
             perInsertion += *share;
         } else if (surcharge->kind == Surcharge::Sum) {
             perInsertion += surcharge->sum;
         }
         if (!perInsertion.isInRange())
-            return tooDear;
+            return tooDear();
     }
     price.perInsertion = rounded(perInsertion);
     if (!price.perInsertion.isInRange())
-        return tooDear;
+        return tooDear();
     if (insertions < 1)
         return price;
 
     const std::optional<Money> order = price.perInsertion.times(insertions);
     if (!order)
-        return tooDear;
+        return tooDear();
     price.discountBasisPoints = discountFor(insertions);
     const std::optional<Money> cut = order->percent(price.discountBasisPoints);
     if (!cut)
-        return tooDear;
+        return tooDear();
     price.total = rounded(*order - *cut);
     if (!price.total.isInRange())
-        return tooDear;
+        return tooDear();
     return price;
 }
 

@@ -40,12 +40,16 @@ QVariant IssuePlanModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows[size_t(index.row())];
     if (row.ad < 0) {
         const IssuePlan::Section &section = m_plan->sections[size_t(row.section)];
-        if (role == Qt::DisplayRole)
-            return u"%1   (объявлений: %2, слов: %3, знаков: %4)"_s
-                .arg(section.rubric.isEmpty() ? u"(пустая строка)"_s : section.rubric)
-                .arg(section.ads.size())
-                .arg(section.words)
-                .arg(section.characters);
+        if (role == Qt::DisplayRole) {
+            QString text = u"%1   (объявлений: %2, слов: %3, знаков: %4"_s
+                               .arg(section.rubric.isEmpty() ? u"(пустая строка)"_s : section.rubric)
+                               .arg(section.ads.size())
+                               .arg(section.words)
+                               .arg(section.characters);
+            if (m_plan->priced)
+                text += u", сумма: "_s + section.price.toDisplayString();
+            return QString(text + u')');
+        }
         if (role == Qt::FontRole) {
             QFont bold;
             bold.setBold(true);
@@ -59,6 +63,8 @@ QVariant IssuePlanModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         QString text = u"    %1. %2"_s.arg(row.ad + 1).arg(m_ads.field(row.ad, AdList::Text));
+        if (m_plan->priced)
+            text += u"   (%1)"_s.arg(m_plan->prices[size_t(row.ad)].toDisplayString());
         if (last)
             text += u"   — последний выход"_s;
         return text;
@@ -115,7 +121,7 @@ IssuePreviewWindow::IssuePreviewWindow(Workspace &workspace, QWidget *parent)
 void IssuePreviewWindow::refresh()
 {
     m_model->setPlan(nullptr);
-    m_plan = IssuePlan::make(m_workspace.ads().ads(), m_workspace.files());
+    m_plan = IssuePlan::make(m_workspace.ads().ads(), m_workspace.files(), m_workspace.rateCard());
 
     m_model->setPlan(&m_plan);
 
@@ -125,11 +131,14 @@ void IssuePreviewWindow::refresh()
     if (m_plan.problems.empty())
         Problems->addItem(u"Замечаний нет."_s);
 
-    Totals->setText(u"Итого: объявлений в выпуске %1, снимается после выпуска %2, слов %3, знаков %4."_s
-                        .arg(m_plan.adsPrinted)
-                        .arg(m_plan.runningOut)
-                        .arg(m_plan.words)
-                        .arg(m_plan.characters));
+    QString totals = u"Итого: объявлений в выпуске %1, снимается после выпуска %2, слов %3, знаков %4"_s
+                         .arg(m_plan.adsPrinted)
+                         .arg(m_plan.runningOut)
+                         .arg(m_plan.words)
+                         .arg(m_plan.characters);
+    // The sum ends with "руб.", which closes the sentence.
+    totals += m_plan.priced ? u", сумма "_s + m_plan.price.toDisplayString() : u"."_s;
+    Totals->setText(totals);
     Totals->setAccessibleName(Totals->text());
 }
 

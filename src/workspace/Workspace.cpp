@@ -3,6 +3,7 @@
 #include "data/RubricListFile.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
+#include "pricing/RateCardFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>

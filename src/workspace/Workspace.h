@@ -10,6 +10,7 @@
 #include "issue/IssueArchive.h"
 #include "issue/IssueBuild.h"
 #include "pricing/RateCardWatch.h"
+#include "pricing/RateCard.h"
 #include "workspace/EditHistory.h"
 
 #include <QString>
@@ -79,8 +80,9 @@ public:
     RubricListModel &rubrics() { return m_rubrics; }
     const RubricListModel &rubrics() const { return m_rubrics; }
 
-    // The rate card of the working folder («Тарифы.txt») as the file is now:
-    // none, one, or why the file is no card. Cheap to ask again (RateCardWatch).
+    // The rate card of the working folder (RateCardFile::fileName(), relative
+    // to it like the buckets) as the file is now: none (no such file), one, or
+    // why the file is no card. Cheap to ask again (RateCardWatch).
     const Result<std::optional<RateCard>> &rateCard() { return m_rateCard.current(); }
 
     // The names of the rubric list file at rubricsPath. notice, when given,

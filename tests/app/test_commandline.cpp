@@ -91,6 +91,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void preview();
+    void pricedPreview_data();
+    void pricedPreview();
     void buildThenPdf();
     void otherPaths();
     void filesReadInPartWarned_data();
@@ -273,6 +275,65 @@ void TestCommandLine::preview()
     run = runCommand({u"--preview"_s});
     QCOMPARE(run.status, int(CommandLine::Success));
     QVERIFY(run.out.contains(u"Итого: объявлений в выпуске 3, снимается после выпуска 1"_s));
+}
+
+void TestCommandLine::pricedPreview_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("expected"); // amounts written with a plain blank before "руб."
+    const QString unpriced = u"== Авто ==  (объявлений: 2, слов: 4, знаков: 22)\n"
+                             u"  1. Продам гараж  [последний выход]\n"
+                             u"  3. Куплю шины\n"
+                             u"== Работа ==  (объявлений: 1, слов: 2, знаков: 18)\n"
+                             u"  2. Требуется продавец\n"_s;
+    const QString unpricedTotals =
+        u"\nИтого: объявлений в выпуске 3, снимается после выпуска 1, слов 6, знаков 40\n"_s;
+    QTest::addRow("no card") << QString() << unpriced + unpricedTotals;
+    // Two words: 6,75 as the minimum; in Работа 2,00 for the first word and
+    // 1,00 for the second.
+    QTest::addRow("card")
+        << u"цена: 0,25\nминимум: 6,75 за 25\nрубрика Работа: цена 1,00, минимум 2,00 за 1\n"_s
+        << u"== Авто ==  (объявлений: 2, слов: 4, знаков: 22, сумма: 13,50 руб.)\n"
+           u"  1. Продам гараж  [6,75 руб.]  [последний выход]\n"
+           u"  3. Куплю шины  [6,75 руб.]\n"
+           u"== Работа ==  (объявлений: 1, слов: 2, знаков: 18, сумма: 3,00 руб.)\n"
+           u"  2. Требуется продавец  [3,00 руб.]\n"
+           u"\nИтого: объявлений в выпуске 3, снимается после выпуска 1, слов 6, знаков 40, "
+           u"сумма 16,50 руб.\n"_s;
+    QTest::addRow("ads over the length limit")
+        << u"цена: 0,25\nпредел: 11 знаков\n"_s
+        << u"== Авто ==  (объявлений: 2, слов: 4, знаков: 22, сумма: 1,00 руб.)\n"
+           u"  1. Продам гараж  [0,50 руб.]  [последний выход]\n"
+           u"  3. Куплю шины  [0,50 руб.]\n"
+           u"== Работа ==  (объявлений: 1, слов: 2, знаков: 18, сумма: 0,50 руб.)\n"
+           u"  2. Требуется продавец  [0,50 руб.]\n"
+           u"\nЗамечания:\n"
+           u"  - Объявление в строке 1 длиннее предела тарифов: знаков 12 при пределе 11, лишних 1\n"
+           u"  - Объявление в строке 2 длиннее предела тарифов: знаков 18 при пределе 11, лишних 7\n"
+           u"\nИтого: объявлений в выпуске 3, снимается после выпуска 1, слов 6, знаков 40, сумма 1,50 руб.\n"_s;
+    QTest::addRow("bad card")
+        << u"цена: дорого\n"_s
+        << unpriced +
+               u"\nЗамечания:\n  - Тарифы «Тарифы.txt», строка 1: цена «дорого» непонятна: ожидается сумма в "
+               u"рублях, например 6,75 или 1 234,50\n"_s +
+               unpricedTotals;
+}
+
+// The preview prices the issue by the working folder's rate card; neither a
+// card that cannot be read nor an ad over its length limit stops the build,
+// and the installed program prints the same.
+void TestCommandLine::pricedPreview()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, expected);
+    expected.replace(u" руб."_s, u"\u00A0руб."_s);
+    if (!card.isEmpty())
+        QVERIFY(write(u"Тарифы.txt"_s, cp1251(card)));
+    for (const Run &run : {runCommand({u"--preview"_s}), runProgram({u"--preview"_s})}) {
+        QCOMPARE(run.out, expected);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, int(CommandLine::Success));
+    }
 }
 
 void TestCommandLine::otherPaths()

@@ -43,6 +43,16 @@ IssuePreviewWindow *preview()
     return Form1->findChild<IssuePreviewWindow *>();
 }
 
+// The rows of the preview's list of rubrics and ads, as shown.
+QStringList sectionRows(const IssuePreviewWindow &window)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = window.Sections->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows << model->index(r, 0).data().toString();
+    return rows;
+}
+
 } // namespace
 
 class TestIssueMenu : public QObject
@@ -56,6 +66,7 @@ private Q_SLOTS:
 
     void menu();
     void previewShowsThePlan();
+    void previewShowsPrices();
     void doubleClickSelectsTheAd();
     void takeBack_data();
     void takeBack();
@@ -139,17 +150,15 @@ void TestIssueMenu::previewShowsThePlan()
     IssuePreviewWindow *window = preview();
     QVERIFY(window && window->isVisible());
     // Headings of the sample's six rubrics, each followed by its ads.
-    QStringList rows;
     const QAbstractItemModel *model = window->Sections->model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        rows << model->index(r, 0).data().toString();
-    QCOMPARE(rows, (QStringList{u"Недвижимость   (объявлений: 1, слов: 2, знаков: 12)"_s,
-                                u"    1. Сдам комнату"_s, u"Авто   (объявлений: 0, слов: 0, знаков: 0)"_s,
-                                u"Работа   (объявлений: 1, слов: 2, знаков: 10)"_s, u"    3. Ищу работу"_s,
-                                u"Услуги   (объявлений: 0, слов: 0, знаков: 0)"_s,
-                                u"Знакомства   (объявлений: 0, слов: 0, знаков: 0)"_s,
-                                u"Разное   (объявлений: 1, слов: 2, знаков: 16)"_s,
-                                u"    2. Продам велосипед   — последний выход"_s}));
+    QCOMPARE(sectionRows(*window),
+             (QStringList{u"Недвижимость   (объявлений: 1, слов: 2, знаков: 12)"_s, u"    1. Сдам комнату"_s,
+                          u"Авто   (объявлений: 0, слов: 0, знаков: 0)"_s,
+                          u"Работа   (объявлений: 1, слов: 2, знаков: 10)"_s, u"    3. Ищу работу"_s,
+                          u"Услуги   (объявлений: 0, слов: 0, знаков: 0)"_s,
+                          u"Знакомства   (объявлений: 0, слов: 0, знаков: 0)"_s,
+                          u"Разное   (объявлений: 1, слов: 2, знаков: 16)"_s,
+                          u"    2. Продам велосипед   — последний выход"_s}));
     QVERIFY(model->index(8, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(!model->index(1, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(window->Problems->findItems(u"Сборка остановится: Рубрики «Нет в списке»"_s, Qt::MatchStartsWith)
@@ -167,6 +176,41 @@ void TestIssueMenu::previewShowsThePlan()
     mainWindow().Button1->click();
     mainWindow().PreviewIssueAction->trigger();
     QCOMPARE(model->rowCount(), 10);
+}
+
+// With a rate card in the working folder each ad shows its price in the issue,
+// each heading its rubric's sum and the totals the issue's; an ad over the
+// card's length limit is a problem that does not stop the build.
+void TestIssueMenu::previewShowsPrices()
+{
+    // Two words at 6,75, the minimum; Работа free; Разное 1,50 for the first
+    // word and 1,00 for the second.
+    QVERIFY(writeCp1251(u"Тарифы.txt"_s,
+                        u"цена: 0,25\nминимум: 6,75 за 25\nрубрика Работа: бесплатно\n"
+                        u"рубрика Разное: цена 1,00, минимум 1,50 за 1\nпредел: 11 знаков\n"_s));
+    mainWindow().PreviewIssueAction->trigger();
+    IssuePreviewWindow *window = preview();
+    QVERIFY(window && window->isVisible());
+    const QStringList rows = sectionRows(*window).replaceInStrings(u"\u00A0"_s, u" "_s);
+    QCOMPARE(rows, (QStringList{u"Недвижимость   (объявлений: 1, слов: 2, знаков: 12, сумма: 6,75 руб.)"_s,
+                                u"    1. Сдам комнату   (6,75 руб.)"_s,
+                                u"Авто   (объявлений: 0, слов: 0, знаков: 0, сумма: 0,00 руб.)"_s,
+                                u"Работа   (объявлений: 1, слов: 2, знаков: 10, сумма: 0,00 руб.)"_s,
+                                u"    3. Ищу работу   (0,00 руб.)"_s,
+                                u"Услуги   (объявлений: 0, слов: 0, знаков: 0, сумма: 0,00 руб.)"_s,
+                                u"Знакомства   (объявлений: 0, слов: 0, знаков: 0, сумма: 0,00 руб.)"_s,
+                                u"Разное   (объявлений: 1, слов: 2, знаков: 16, сумма: 2,50 руб.)"_s,
+                                u"    2. Продам велосипед   (2,50 руб.)   — последний выход"_s}));
+    QCOMPARE(
+        window->Totals->text(),
+        u"Итого: объявлений в выпуске 3, снимается после выпуска 2, слов 6, знаков 38, сумма 9,25\u00A0руб."_s);
+    QCOMPARE(window->Problems->findItems(u"Объявление в строке"_s, Qt::MatchStartsWith).size(), 2);
+    QCOMPARE(window->Problems
+                 ->findItems(u"Объявление в строке 2 длиннее предела тарифов: знаков 16 при "
+                             u"пределе 11, лишних 5"_s,
+                             Qt::MatchExactly)
+                 .size(),
+             1);
 }
 
 void TestIssueMenu::doubleClickSelectsTheAd()
