@@ -259,10 +259,8 @@ QString surchargeText(const Surcharge &surcharge)
 // "от 3 выходов 10 %", "от 21 выхода 20 %"
 QString discountText(const Discount &discount)
 {
-    const int n = discount.fromInsertions;
-    const bool one = n % 10 == 1 && n % 100 != 11;
-    return u"от %1 %2 %3 %"_s.arg(QString::number(n), one ? u"выхода"_s : u"выходов"_s,
-                                  Percent::toString(discount.basisPoints));
+    return Discount::threshold(discount.fromInsertions) + u' ' + Percent::toString(discount.basisPoints) +
+           u" %"_s;
 }
 
 QString rubricText(const RubricTariff &own)
@@ -402,6 +400,12 @@ Status LineReader::finish()
 }
 
 } // namespace
+
+QString Discount::threshold(int fromInsertions)
+{
+    const bool one = fromInsertions % 10 == 1 && fromInsertions % 100 != 11;
+    return u"от %1 %2"_s.arg(QString::number(fromInsertions), one ? u"выхода"_s : u"выходов"_s);
+}
 
 QString PricingUnit::toText() const
 {

@@ -131,6 +131,9 @@ struct Discount
     int fromInsertions = 1;
     qint64 basisPoints = 0;
 
+    // Its threshold as the card writes it: "от 3 выходов", "от 21 выхода".
+    static QString threshold(int fromInsertions);
+
     bool operator==(const Discount &) const = default;
 };
 

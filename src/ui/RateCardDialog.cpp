@@ -1,5 +1,7 @@
 #include "ui/RateCardDialog.h"
 
+#include "files/TextFile.h"
+
 #include "pricing/AdCount.h"
 #include "pricing/RateCardFile.h"
 #include "ui/MessageBox.h"
@@ -63,33 +65,6 @@ QString sentence(const QString &message)
     if (message.isEmpty())
         return message;
     return message.front().toUpper() + message.mid(1);
-}
-
-// The word for n things: one ("выход"), few ("выхода") or many ("выходов").
-QString countWord(qint64 n, const QString &one, const QString &few, const QString &many)
-{
-    const qint64 tens = n % 100, ones = n % 10;
-    if (ones == 1 && tens != 11)
-        return one;
-    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
-        return few;
-    return many;
-}
-
-QString insertionsWord(qint64 n)
-{
-    return countWord(n, u"выход"_s, u"выхода"_s, u"выходов"_s);
-}
-
-// "от 3 выходов", "от 21 выхода": the threshold of a discount.
-QString fromInsertions(int n)
-{
-    return u"от %1 %2"_s.arg(QString::number(n), n % 10 == 1 && n % 100 != 11 ? u"выхода"_s : u"выходов"_s);
-}
-
-QString charactersWord(qint64 n)
-{
-    return countWord(n, u"знак"_s, u"знака"_s, u"знаков"_s);
 }
 
 // A whole number from 1 to RateCard::kMaxCount, or nothing.
@@ -490,7 +465,7 @@ Result<RateCard> RateCardDialog::card() const
         if (!insertions)
             return Status::failure(u"скидки, строка %1: число выходов %2 непонятно: %3"_s.arg(
                 QString::number(row + 1), quoted(from.trimmed()), countExpected()));
-        const QString subject = u"скидка "_s + fromInsertions(*insertions);
+        const QString subject = u"скидка "_s + Discount::threshold(*insertions);
         const Result<qint64> percent =
             Percent::parse(percentText(cellText(DiscountTable, row, DiscountPercent)), subject, 10'000);
         if (!percent)
@@ -504,7 +479,7 @@ Result<RateCard> RateCardDialog::card() const
     });
     for (qsizetype i = 1; i < card.discounts.size(); ++i) {
         const Discount &less = card.discounts[i - 1], &more = card.discounts[i];
-        const auto from = [](const Discount &d) { return fromInsertions(d.fromInsertions); };
+        const auto from = [](const Discount &d) { return Discount::threshold(d.fromInsertions); };
         if (less.fromInsertions == more.fromInsertions)
             return Status::failure(u"скидка %1 указана дважды"_s.arg(from(more)));
         if (more.basisPoints <= less.basisPoints)
@@ -702,11 +677,11 @@ void RateCardDialog::updateSample()
         show(sentence((one ? order : one).status().message()), true);
         return;
     }
-    QString text = u"Слов: %1, знаков: %2 · 1 выход %3 · %4 %5 %6"_s.arg(
+    QString text = u"Слов: %1, знаков: %2 · 1 выход %3 · %4 %5"_s.arg(
         QString::number(count.words), QString::number(count.characters), one->total.toDisplayString(),
-        QString::number(insertions), insertionsWord(insertions), order->total.toDisplayString());
+        TextFile::countOf(insertions, u"выход", u"выхода", u"выходов"), order->total.toDisplayString());
     if (order->overLimitBy > 0)
-        text += u" · длиннее предела на %1 %2"_s.arg(QString::number(order->overLimitBy),
-                                                     charactersWord(order->overLimitBy));
+        text +=
+            u" · длиннее предела на "_s + TextFile::countOf(order->overLimitBy, u"знак", u"знака", u"знаков");
     show(text, false);
 }

@@ -1,6 +1,7 @@
 #include "workspace/Workspace.h"
 
 #include "data/RubricListFile.h"
+#include "files/AtomicFile.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
 #include "pricing/RateCardFile.h"
@@ -33,18 +34,6 @@ void Workspace::reset()
     m_history.clear();
     m_lock.release();
 }
-
-namespace {
-
-// Where a write to path lands: through a symbolic link, beside the file it names.
-QFileInfo writtenFile(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(info.absoluteFilePath()) : QFileInfo(canonical);
-}
-
-} // namespace
 
 Status Workspace::setAdsPath(const QString &path)
 {
@@ -99,10 +88,10 @@ Status Workspace::writable() const
 // are cleared only when none holds a lock there.
 void Workspace::settleAfterKilledRuns()
 {
-    const QFileInfo ads = writtenFile(m_adsPath);
+    const QFileInfo ads(AtomicFile::writtenPath(m_adsPath));
     StaleTemporaries::remove(ads.absolutePath(),
                              {ads.fileName(), QFileInfo(AdsFile::backupPathFor(ads.filePath())).fileName()});
-    const QFileInfo rubrics = writtenFile(m_rubricsPath);
+    const QFileInfo rubrics(AtomicFile::writtenPath(m_rubricsPath));
     if (m_lock.othersHoldLocksIn(ads.absolutePath()) || m_lock.othersHoldLocksIn(rubrics.absolutePath()))
         return;
     StaleTemporaries::remove(rubrics.absolutePath(), {rubrics.fileName()});
