@@ -157,6 +157,7 @@ void TForm1::buildMenu()
     QMenu *ordersMenu = menuBar()->addMenu(QStringLiteral("Заказы"));
     ordersMenu->setObjectName(QStringLiteral("OrdersMenu"));
     RateCardItem = ordersMenu->addAction(QStringLiteral("Тарифы…"));
+    IssueCostItem = ordersMenu->addAction(QStringLiteral("Стоимость выпусков…"));
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -170,7 +171,8 @@ void TForm1::buildMenu()
                  {PreviewIssueAction, "PreviewIssueAction"},
                  {TakeBackIssueAction, "TakeBackIssueAction"},
                  {SavePdfAction, "SavePdfAction"},
-                 {RateCardItem, "RateCardItem"}});
+                 {RateCardItem, "RateCardItem"},
+                 {IssueCostItem, "IssueCostItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
@@ -180,6 +182,7 @@ void TForm1::buildMenu()
     connect(TakeBackIssueAction, &QAction::triggered, this, &TForm1::TakeBackIssueClick);
     connect(SavePdfAction, &QAction::triggered, this, &TForm1::SavePdfClick);
     connect(RateCardItem, &QAction::triggered, this, &TForm1::rateCardRequested);
+    connect(IssueCostItem, &QAction::triggered, this, &TForm1::issueCostRequested);
 }
 
 namespace {

@@ -51,6 +51,7 @@ struct MainWindowControls
     QAction *TakeBackIssueAction;
     QAction *SavePdfAction;
     QAction *RateCardItem;
+    QAction *IssueCostItem;
     QAction *UndoItem;
     QAction *RedoItem;
     QAction *FindItem;
@@ -105,6 +106,7 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "TakeBackIssueAction"),
                  namedChild<QAction>(w, "SavePdfAction"),
                  namedChild<QAction>(w, "RateCardItem"),
+                 namedChild<QAction>(w, "IssueCostItem"),
                  namedChild<QAction>(w, "UndoItem"),
                  namedChild<QAction>(w, "RedoItem"),
                  namedChild<QAction>(w, "FindItem"),
