@@ -108,18 +108,13 @@ Status fillBuckets(const AdList &ads, const AdRubrics &rubrics)
     return failure;
 }
 
-// Templates opt in to newspaper typesetting by defining paragraph styles of
-// these names; without them every paragraph looks like the template's last.
-const QString kHeadingStyle = u"Рубрика"_s;
-const QString kAdStyle = u"Объявление"_s;
-
 Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report)
 {
     QByteArray bucket;
     QString text;
     for (const QByteArray &line : rubricLines) {
         const QString rubric = Cp1251::decode(line);
-        if (Status s = engine.AppendParagraph(rubric, kHeadingStyle); !s)
+        if (Status s = appendHeading(engine, rubric); !s)
             return s;
         if (Status read = TextFile::readInto(RubricListFile::bucketPath(rubric), bucket); !read)
             return read;
@@ -129,7 +124,7 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
             if (!appended)
                 return;
             Cp1251::decodeInto(ad, text);
-            appended = engine.AppendParagraph(text, kAdStyle);
+            appended = appendAd(engine, text);
             ++printed;
         });
         if (report)
@@ -250,6 +245,21 @@ int removeKilledSaves(const QString &folder, const Files &files)
     });
 }
 
+// Templates opt in to newspaper typesetting by defining paragraph styles of
+// these names; without them every paragraph looks like the template's last.
+const QString kHeadingStyle = u"Рубрика"_s;
+const QString kAdStyle = u"Объявление"_s;
+
+Status appendHeading(DocumentAssembler &engine, const QString &rubric)
+{
+    return engine.AppendParagraph(rubric, kHeadingStyle);
+}
+
+Status appendAd(DocumentAssembler &engine, const QString &text)
+{
+    return engine.AppendParagraph(text, kAdStyle);
+}
+
 Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report)
 {
     if (Status s = checkTarget(files); !s)
@@ -287,12 +297,21 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
     Status built = engine.OpenTemplate(files.templateFile);
     if (built)
         built = layOut(rubricLines, engine, report);
+    if (Status finished = finishDocument(engine, built, files.target); !finished)
+        return finished;
+    if (report)
+        report->rubricList = list.value();
+    return {};
+}
+
+Status finishDocument(DocumentAssembler &engine, Status built, const QString &target)
+{
     if (built) {
         // The target is being replaced: what a build killed while saving it
         // left beside it goes, whoever's it was (two saves of one document at
         // once would lose one of them anyway).
-        StaleTemporaries::removeFor(files.target);
-        built = engine.SaveDocumentAs(files.target);
+        StaleTemporaries::removeFor(target);
+        built = engine.SaveDocumentAs(target);
     }
     if (built)
         built = engine.CloseDocument();
@@ -302,8 +321,6 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
         return built;
     }
     engine.ReleaseWord();
-    if (report)
-        report->rubricList = list.value();
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/FindWindow.h"
 #include "ui/IssueCostWindow.h"
+#include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/ModelessDialog.h"
@@ -96,6 +97,12 @@ TForm1 *CreateWindows(Workspace &workspace)
     QObject::connect(form, &TForm1::issueCostRequested, IssueCostWindow1, &IssueCostWindow::showReport);
     QObject::connect(form, &TForm1::previewRequested, form,
                      [&workspace, form] { showPreview(workspace, form); });
+    QObject::connect(form, &TForm1::issuePagesRequested, form, [&workspace, form] {
+        auto *pages = form->findChild<IssuePagesWindow *>();
+        if (!pages)
+            pages = new IssuePagesWindow(workspace, form);
+        pages->showPages();
+    });
 
     QObject::connect(FindWindow1, &FindWindow::adFound, form, &TForm1::selectCell);
     QObject::connect(AboutBox2, &TAboutBox2::issueBuilt, form, &TForm1::showBuiltIssue);

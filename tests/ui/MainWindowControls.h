@@ -50,6 +50,7 @@ struct MainWindowControls
     QAction *PreviewIssueAction;
     QAction *TakeBackIssueAction;
     QAction *SavePdfAction;
+    QAction *IssuePagesAction;
     QAction *RateCardItem;
     QAction *IssueCostItem;
     QAction *UndoItem;
@@ -105,6 +106,7 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "PreviewIssueAction"),
                  namedChild<QAction>(w, "TakeBackIssueAction"),
                  namedChild<QAction>(w, "SavePdfAction"),
+                 namedChild<QAction>(w, "IssuePagesAction"),
                  namedChild<QAction>(w, "RateCardItem"),
                  namedChild<QAction>(w, "IssueCostItem"),
                  namedChild<QAction>(w, "UndoItem"),
