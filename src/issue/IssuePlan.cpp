@@ -129,7 +129,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
     // The prices known, by rubric and units: small numbers of units in a
     // table per rubric, larger ones in a hash.
     constexpr qint64 kUnitsInTable = 1024;
-    std::vector<std::vector<std::optional<Money>>> priceOfFewUnits(size_t(rubricNames.size()));
+    std::vector<std::vector<std::optional<Money>>> priceOfFewUnits(card ? size_t(rubricNames.size()) : 0);
     QHash<std::pair<int, qint64>, Money> priceOfManyUnits;
     auto knownPrice = [&](int rubric, qint64 units) -> std::optional<Money> * {
         if (units >= kUnitsInTable)

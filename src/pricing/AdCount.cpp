@@ -91,7 +91,7 @@ Kind kindOf(char32_t c)
 class Token
 {
 public:
-    void add(Kind kind, char32_t c)
+    [[gnu::always_inline]] void add(Kind kind, char32_t c)
     {
         m_word = m_word || kind == Kind::Digit || kind == Kind::Letter;
         switch (m_part) {
@@ -216,6 +216,8 @@ public:
         ++m_tokens;
     }
 
+    bool isEmpty() const { return m_tokens == 0; }
+
     // The run's words; the run is empty again.
     int close()
     {
@@ -276,6 +278,26 @@ const ByteTable &byteTable()
         return t;
     }();
     return table;
+}
+
+// The first byte from p on that is no printed character, or end; four bytes
+// a round, so that the end is checked once for them.
+const unsigned char *skipPrinted(const unsigned char *p, const unsigned char *end, const ByteTable &table)
+{
+    const auto printed = [&table](unsigned char byte) { return table.flags[byte] & PrintedByte; };
+    for (; end - p >= 4; p += 4) {
+        if (!printed(p[0]))
+            return p;
+        if (!printed(p[1]))
+            return p + 1;
+        if (!printed(p[2]))
+            return p + 2;
+        if (!printed(p[3]))
+            return p + 3;
+    }
+    while (p < end && printed(*p))
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -349,8 +371,7 @@ AdCount countAd(QByteArrayView windows1251)
     const auto countRestOfWord = [&p, end, &table, &count] {
         for (;;) {
             const unsigned char *const start = p;
-            while (p < end && (table.flags[*p] & PrintedByte))
-                ++p;
+            p = skipPrinted(p, end, table);
             count.charactersWithoutBlanks += int(p - start);
             if (p == end || (table.flags[*p] & BlankByte))
                 return;
@@ -365,7 +386,7 @@ AdCount countAd(QByteArrayView windows1251)
         ++tokens;
         if (table.flags[*p] & LetterByte) {
             countRestOfWord();
-            count.words += run.close() + 1;
+            count.words += (run.isEmpty() ? 0 : run.close()) + 1;
             continue;
         }
         Token token;
