@@ -6,6 +6,7 @@
 #include "files/FileIdentity.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
+#include "issue/FirstWords.h"
 #include "word/DocumentAssembler.h"
 
 #include <QDir>
@@ -109,11 +110,15 @@ Status fillBuckets(const AdList &ads, const AdRubrics &rubrics)
 
 // Templates opt in to newspaper typesetting by defining paragraph styles of
 // these names; without them every paragraph looks like the template's last.
+// A character style of the third name sets off the first words of each ad.
 const QString kHeadingStyle = u"Рубрика"_s;
 const QString kAdStyle = u"Объявление"_s;
+const QString kAdLeadStyle = u"Начало объявления"_s;
 
-Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report)
+Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report,
+              const Typesetting &typesetting)
 {
+    const bool setOff = typesetting.leadWords > 0 && engine.hasCharacterStyle(kAdLeadStyle);
     QByteArray bucket;
     QString text;
     for (const QByteArray &line : rubricLines) {
@@ -128,7 +133,10 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
             if (!appended)
                 return;
             Cp1251::decodeInto(ad, text);
-            appended = engine.AppendParagraph(text, kAdStyle);
+            appended =
+                setOff ? engine.AppendParagraph(text, kAdStyle,
+                                                FirstWords::length(text, typesetting.leadWords), kAdLeadStyle)
+                       : engine.AppendParagraph(text, kAdStyle);
             ++printed;
         });
         if (report)
@@ -244,7 +252,8 @@ int removeKilledSaves(const QString &folder, const Files &files)
     });
 }
 
-Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report)
+Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report,
+               const Typesetting &typesetting)
 {
     if (Status s = checkTarget(files); !s)
         return s;
@@ -280,7 +289,7 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
 
     Status built = engine.OpenTemplate(files.templateFile);
     if (built)
-        built = layOut(rubricLines, engine, report);
+        built = layOut(rubricLines, engine, report, typesetting);
     if (built) {
         // The target is being replaced: what a build killed while saving it
         // left beside it goes, whoever's it was (two saves of one document at

@@ -84,11 +84,20 @@ int removeKilledSaves(const QString &folder, const Files &files);
 // place (buckets as far as they got) and the engine holding nothing.
 // When report is given, it receives the rubric list as read and the number
 // of ads printed under each of its lines.
+// When the template defines a character style named «Начало объявления», the
+// first words of each ad (typesetting.leadWords of them, see
+// FirstWords::length) take it; headings never do. Without that style the
+// document is exactly as without this rule.
 struct Report
 {
     QByteArray rubricList;
     QList<QPair<QString, int>> printed;
 };
-Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report = nullptr);
+struct Typesetting
+{
+    int leadWords = 1; // how many first words of an ad are set off (0: none)
+};
+Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report = nullptr,
+               const Typesetting &typesetting = {});
 
 } // namespace IssueBuild

@@ -81,6 +81,35 @@ inline bool readStyles(const QString &kind, const QString &file, QList<QStringLi
     return true;
 }
 
+// One paragraph as read_runs.py reads it: its text, and its pieces in
+// character styles ([name shown, text], "" for none; adjacent pieces of one
+// style joined).
+struct RunsParagraph
+{
+    QString text;
+    QList<QStringList> runs;
+};
+
+// The paragraphs of file as python-docx ("docx"), odfpy ("odt") or
+// LibreOffice ("libreoffice": any format, saved as .odt, read by odfpy) read
+// them, with their character styles. Returns false and the reader's complaint
+// on failure.
+inline bool readRuns(const QString &kind, const QString &file, QList<RunsParagraph> &paragraphs,
+                     QString &error)
+{
+    QJsonArray json;
+    if (!runReader("read_runs.py", kind, file, json, error))
+        return false;
+    paragraphs.clear();
+    for (const QJsonValue &paragraph : json) {
+        RunsParagraph read{paragraph[0].toString(), {}};
+        for (const QJsonValue &run : paragraph[1].toArray())
+            read.runs.append({run[0].toString(), run[1].toString()});
+        paragraphs.append(read);
+    }
+    return true;
+}
+
 // A zip archive written byte by byte, so that tests can make archives that a
 // zip library would refuse to write: lying sizes, duplicate names.
 struct RawEntry
