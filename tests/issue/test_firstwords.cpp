@@ -146,7 +146,8 @@ void TestFirstWords::firstWords()
     QCOMPARE(text.left(FirstWords::length(text, words)), setOff);
 }
 
-// Lays down the rubric list, the ads and the template, and typesets the issue.
+// Lays down the rubric list, the ads and the template (a fixture of the
+// engine's, or the file at an absolute path), and typesets the issue.
 Status TestFirstWords::typeset(const QString &templateFixture, const QString &target, int leadWords)
 {
     QStringList lines;
@@ -155,7 +156,9 @@ Status TestFirstWords::typeset(const QString &templateFixture, const QString &ta
     if (!write(u"Рубрики.txt"_s, cp1251(kRubric)) || !write(u"x.txt"_s, adsFileBytes(lines)))
         return Status::failure(u"the working folder cannot be laid down"_s);
     QFile::remove(u"Шаблон.doc"_s);
-    if (!QFile::copy(WordTest::fixture(templateFixture), u"Шаблон.doc"_s))
+    const QString source =
+        QDir::isAbsolutePath(templateFixture) ? templateFixture : WordTest::fixture(templateFixture);
+    if (!QFile::copy(source, u"Шаблон.doc"_s))
         return Status::failure(u"the template cannot be copied"_s);
     Workspace workspace;
     if (Status loaded = workspace.loadAds(); !loaded)
@@ -176,6 +179,8 @@ void TestFirstWords::adsStartWithTheirFirstWords_data()
         QTest::addRow("odt, odfpy, %d", words) << u"lead.odt"_s << u"odt"_s << words;
         QTest::addRow("rtf, LibreOffice, %d", words) << u"lead.rtf"_s << u"libreoffice"_s << words;
     }
+    QTest::addRow("the sample template, odfpy, 1")
+        << QStringLiteral(VERMATA_SOURCE_DIR "/examples/Шаблон со стилями.odt") << u"odt"_s << 1;
 }
 
 void TestFirstWords::adsStartWithTheirFirstWords()
