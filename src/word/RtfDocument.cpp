@@ -402,6 +402,10 @@ StyleSheet readStyleSheet(const QByteArray &bytes)
                 } else if (word == "u") {
                     name += QChar(char16_t(parameter.toInt()));
                     skip = 1;
+                } else if (word == "bin") {
+                    // Binary data is nothing a paragraph or a run could repeat.
+                    j = k + std::clamp(parameter.toLongLong(), qint64(0), qint64(end - k));
+                    continue;
                 } else if (!isStyleSheetOnly(word) && name.isEmpty())
                     formatting += '\\' + word + parameter;
                 j = k;

@@ -5,6 +5,7 @@
 
 #include "WordTestSupport.h"
 #include "word/DocumentAssembler.h"
+#include "word/EditableDocument.h"
 #include "word/ParagraphText.h"
 
 #include <QStandardPaths>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void withoutTheCharacterStyleNothingChanges_data();
     void withoutTheCharacterStyleNothingChanges();
     void leadRunKeepsTheParagraphsRunProperties();
+    void rtfStyleSheetBinaryDataIsNotRepeated();
 
 private:
     QTemporaryDir m_dir;
@@ -242,6 +244,26 @@ void TestWordLeadStyle::leadRunKeepsTheParagraphsRunProperties()
                                 " дом</w:t></w:r></w:p>";
     QVERIFY2(leadXml.contains(leadRuns), leadXml.constData());
     QCOMPARE(QByteArray(leadXml).replace(leadRuns, plainParagraphEnd), plainXml);
+}
+
+// Binary data in a style sheet entry would swallow the set-off text if the
+// run repeated it with the style's formatting.
+void TestWordLeadStyle::rtfStyleSheetBinaryDataIsNotRepeated()
+{
+    QVERIFY(m_dir.isValid());
+    QByteArray bytes = fileBytes(fixture(u"lead.rtf"_s));
+    QVERIFY(bytes.contains("\\caps\\sbasedon10 "));
+    bytes.replace("\\caps\\sbasedon10 ", "\\caps\\bin1  ");
+    const QString templatePath = m_dir.filePath(u"binary-style.rtf"_s);
+    QVERIFY(writeFile(templatePath, bytes));
+    const QString issue = m_dir.filePath(u"binary-style-issue.rtf"_s);
+    const Status status = build(templatePath, issue, {{u"ПРОДАЮ дом"_s, 6, QString()}}, kLeadStyle);
+    QVERIFY2(status.ok(), qPrintable(status.message()));
+    Result<DocumentPtr> again = loadTemplate(issue);
+    QVERIFY2(again.ok(), qPrintable(again.status().message()));
+    QVERIFY(again.value()->hasCharacterStyle(kLeadStyle));
+    QCOMPARE(again.value()->lastParagraphText(), u"ПРОДАЮ дом"_s);
+    QVERIFY(fileBytes(issue).contains("{\\cs11\\b\\caps \\u1055?"));
 }
 
 QTEST_GUILESS_MAIN(TestWordLeadStyle)
