@@ -230,9 +230,10 @@ void TestFirstWords::withoutTheStyleTheIssueIsAsBefore()
     QVERIFY2(built.ok(), qPrintable(built.message()));
     built = typeset(templateName, u"after.doc"_s, 1);
     QVERIFY2(built.ok(), qPrintable(built.message()));
-    const QByteArray before = read(u"before.doc"_s);
+    // The same bytes but the zip entries' times, which are the clock's.
+    const QByteArray before = WordTest::withoutZipTimes(read(u"before.doc"_s));
     QVERIFY(!before.isEmpty());
-    QCOMPARE(read(u"after.doc"_s), before);
+    QCOMPARE(WordTest::withoutZipTimes(read(u"after.doc"_s)), before);
 }
 
 QTEST_GUILESS_MAIN(TestFirstWords)

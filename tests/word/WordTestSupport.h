@@ -242,6 +242,32 @@ inline QList<ZipRecord> centralDirectory(const QByteArray &zip)
     return records;
 }
 
+// bytes with the modification times of a zip archive's entries (in the local
+// headers and the central directory) set to zero, so that two builds a second
+// apart compare equal byte for byte; anything else unchanged.
+inline QByteArray withoutZipTimes(QByteArray bytes)
+{
+    for (const ZipRecord &r : centralDirectory(bytes)) {
+        if (r.localOffset + 14 <= bytes.size())
+            bytes.replace(r.localOffset + 10, 4, QByteArray(4, '\0'));
+    }
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > bytes.size())
+        return bytes;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const quint16 count = qFromLittleEndian<quint16>(p + end + 10);
+    qsizetype at = qFromLittleEndian<quint32>(p + end + 16);
+    for (int i = 0; i < count && at + 46 <= bytes.size(); ++i) {
+        p = reinterpret_cast<const uchar *>(bytes.constData());
+        const qsizetype next = at + 46 + qFromLittleEndian<quint16>(p + at + 28) +
+                               qFromLittleEndian<quint16>(p + at + 30) +
+                               qFromLittleEndian<quint16>(p + at + 32);
+        bytes.replace(at + 12, 4, QByteArray(4, '\0'));
+        at = next;
+    }
+    return bytes;
+}
+
 // The uncompressed content of the named entry; empty if absent.
 inline QByteArray entryData(const QByteArray &zip, const QByteArray &name)
 {

@@ -214,9 +214,10 @@ void TestWordLeadStyle::withoutTheCharacterStyleNothingChanges()
     QVERIFY2(status.ok(), qPrintable(status.message()));
     status = build(fixture(templateName), lead, kParagraphs, kLeadStyle);
     QVERIFY2(status.ok(), qPrintable(status.message()));
-    const QByteArray plainBytes = fileBytes(plain);
+    // The same bytes but the entries' times, which are the clock's.
+    const QByteArray plainBytes = withoutZipTimes(fileBytes(plain));
     QVERIFY(!plainBytes.isEmpty());
-    QCOMPARE(fileBytes(lead), plainBytes);
+    QCOMPARE(withoutZipTimes(fileBytes(lead)), plainBytes);
 }
 
 // In a paragraph like the template's last, the set-off run has that
