@@ -210,6 +210,7 @@ struct ZipRecord
     quint32 compressedSize = 0;
     quint32 size = 0;
     quint32 localOffset = 0;
+    qsizetype centralOffset = 0; // of the entry's central directory header
 };
 
 inline QList<ZipRecord> centralDirectory(const QByteArray &zip)
@@ -223,6 +224,7 @@ inline QList<ZipRecord> centralDirectory(const QByteArray &zip)
     qsizetype at = qFromLittleEndian<quint32>(p + end + 16);
     for (int i = 0; i < count && at + 46 <= zip.size(); ++i) {
         ZipRecord r;
+        r.centralOffset = at;
         r.versionNeeded = qFromLittleEndian<quint16>(p + at + 6);
         r.flags = qFromLittleEndian<quint16>(p + at + 8);
         r.method = qFromLittleEndian<quint16>(p + at + 10);
@@ -250,20 +252,7 @@ inline QByteArray withoutZipTimes(QByteArray bytes)
     for (const ZipRecord &r : centralDirectory(bytes)) {
         if (r.localOffset + 14 <= bytes.size())
             bytes.replace(r.localOffset + 10, 4, QByteArray(4, '\0'));
-    }
-    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    if (end < 0 || end + 22 > bytes.size())
-        return bytes;
-    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const quint16 count = qFromLittleEndian<quint16>(p + end + 10);
-    qsizetype at = qFromLittleEndian<quint32>(p + end + 16);
-    for (int i = 0; i < count && at + 46 <= bytes.size(); ++i) {
-        p = reinterpret_cast<const uchar *>(bytes.constData());
-        const qsizetype next = at + 46 + qFromLittleEndian<quint16>(p + at + 28) +
-                               qFromLittleEndian<quint16>(p + at + 30) +
-                               qFromLittleEndian<quint16>(p + at + 32);
-        bytes.replace(at + 12, 4, QByteArray(4, '\0'));
-        at = next;
+        bytes.replace(r.centralOffset + 12, 4, QByteArray(4, '\0'));
     }
     return bytes;
 }
