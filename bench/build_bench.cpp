@@ -109,10 +109,11 @@ int main(int argc, char **argv)
     std::printf("%d runs each; ms from the click on \"&Создать\" until the ads file is rewritten\n", runs);
     std::printf("%10s %8s %8s %8s\n", "ads", "median", "min", "max");
     double figure100k = 0;
-    // The last row: headings and ads in the template's «Рубрика» and «Объявление» styles.
+    // The last rows: headings and ads in the template's «Рубрика» and «Объявление» styles, and
+    // besides each ad's first word in its «Начало объявления» character style.
     for (const auto &[ads, templateName] :
          {std::pair{100000, u"template.docx"_s}, std::pair{1000000, u"template.docx"_s},
-          std::pair{100000, u"styled.docx"_s}}) {
+          std::pair{100000, u"styled.docx"_s}, std::pair{100000, u"lead.docx"_s}}) {
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
             const double ms = buildInChild(ads, templateName);

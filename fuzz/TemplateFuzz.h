@@ -1,9 +1,10 @@
 #pragma once
 
 // The document engine on a template libFuzzer makes up, in memory: a template
-// the engine accepts takes two paragraphs, renders without failing, and the
-// document it renders re-opens through the same reader with the second
-// paragraph, as the engine wrote it, last. A refusal is an answer too, but it
+// the engine accepts takes two paragraphs (the first with a part set off in a
+// character style), renders without failing, and the document it renders
+// re-opens through the same reader with the second paragraph, as the engine
+// wrote it, last, and the same character style. A refusal is an answer too, but it
 // must come with a message.
 #include "word/EditableDocument.h"
 #include "word/ParagraphText.h"
@@ -85,7 +86,11 @@ inline int run(const uint8_t *data, size_t size, QByteArrayView start, QByteArra
     const QString first = QStringLiteral(u"Продаётся дом\tцена: 100 руб.\nТел. 8-900-123-45-67");
     const QString second =
         QStringLiteral(u"  <&> \"кавычки\" {скобки} \\ €  два  пробела\t\u00A0 \U0001F600 конец ");
-    document.value()->appendParagraph(first, {});
+    // The first paragraph starts with a part in the character style the
+    // engine's tests and sample templates define, where there is one.
+    const QString leadStyle = QStringLiteral(u"Начало объявления");
+    const bool hasLeadStyle = document.value()->hasCharacterStyle(leadStyle);
+    document.value()->appendParagraph(first, {}, {8, leadStyle});
     document.value()->appendParagraph(second, {});
     const Result<QByteArray> rendered = document.value()->render();
     if (!rendered.ok())
@@ -94,7 +99,8 @@ inline int run(const uint8_t *data, size_t size, QByteArrayView start, QByteArra
     if (!again.ok())
         std::abort();
     QString storage;
-    if (again.value()->lastParagraphText() != ParagraphText::cleaned(second, storage))
+    if (again.value()->lastParagraphText() != ParagraphText::cleaned(second, storage) ||
+        again.value()->hasCharacterStyle(leadStyle) != hasLeadStyle)
         std::abort();
     return 0;
 }

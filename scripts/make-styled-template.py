@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes examples/Шаблон со стилями.odt, the sample template that typesets
 like a newspaper: paragraph styles «Рубрика» (bold, centred headings) and
-«Объявление» (justified small body text), and the ads area as a section in
-two columns at the end. Standard library only; the file is checked in, so
+«Объявление» (justified small body text), the character style «Начало
+объявления» (bold capitals) that the first word of each ad takes, and the
+ads area as a section in two columns at the end. Standard library only; the file is checked in, so
 rerun this only to change it: python3 scripts/make-styled-template.py
 """
 import os
@@ -24,6 +25,7 @@ STYLES = f"""<?xml version="1.0" encoding="UTF-8"?>
 <style:style style:name="Subtitle" style:family="paragraph" style:parent-style-name="Standard" style:class="chapter"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="0.4cm" fo:padding-bottom="0.1cm" fo:border-bottom="0.06pt solid #000000"/><style:text-properties fo:font-size="12pt" fo:font-style="italic"/></style:style>
 <style:style style:name="Rubrika" style:display-name="Рубрика" style:family="paragraph" style:parent-style-name="Standard" style:next-style-name="Obyavlenie"><style:paragraph-properties fo:text-align="center" fo:margin-top="0.25cm" fo:margin-bottom="0.1cm" fo:keep-with-next="always" fo:background-color="#e6e6e6"/><style:text-properties fo:font-size="11pt" fo:font-weight="bold" fo:text-transform="uppercase"/></style:style>
 <style:style style:name="Obyavlenie" style:display-name="Объявление" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:text-align="justify" fo:margin-bottom="0.1cm" fo:text-indent="0.3cm"/><style:text-properties fo:font-size="9pt" fo:hyphenate="true"/></style:style>
+<style:style style:name="Nachalo_20_obyavleniya" style:display-name="Начало объявления" style:family="text"><style:text-properties fo:font-weight="bold" fo:text-transform="uppercase"/></style:style>
 </office:styles>
 <office:automatic-styles><style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.5cm" fo:margin-bottom="1.5cm" fo:margin-left="1.5cm" fo:margin-right="1.5cm"/></style:page-layout></office:automatic-styles>
 <office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles>

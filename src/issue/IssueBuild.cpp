@@ -6,6 +6,7 @@
 #include "files/FileIdentity.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
+#include "issue/FirstWords.h"
 #include "pricing/RateCardFile.h"
 #include "word/DocumentAssembler.h"
 
@@ -108,8 +109,17 @@ Status fillBuckets(const AdList &ads, const AdRubrics &rubrics)
     return failure;
 }
 
-Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report)
+// Templates opt in to newspaper typesetting by defining paragraph styles of
+// these names; without them every paragraph looks like the template's last.
+// A character style of the third name sets off the first words of each ad.
+const QString kHeadingStyle = u"Рубрика"_s;
+const QString kAdStyle = u"Объявление"_s;
+const QString kAdLeadStyle = u"Начало объявления"_s;
+
+Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report,
+              const Typesetting &typesetting)
 {
+    const int leadWords = leadWordsIn(engine, typesetting);
     QByteArray bucket;
     QString text;
     for (const QByteArray &line : rubricLines) {
@@ -124,7 +134,7 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
             if (!appended)
                 return;
             Cp1251::decodeInto(ad, text);
-            appended = appendAd(engine, text);
+            appended = appendAd(engine, text, leadWords);
             ++printed;
         });
         if (report)
@@ -245,22 +255,25 @@ int removeKilledSaves(const QString &folder, const Files &files)
     });
 }
 
-// Templates opt in to newspaper typesetting by defining paragraph styles of
-// these names; without them every paragraph looks like the template's last.
-const QString kHeadingStyle = u"Рубрика"_s;
-const QString kAdStyle = u"Объявление"_s;
-
 Status appendHeading(DocumentAssembler &engine, const QString &rubric)
 {
     return engine.AppendParagraph(rubric, kHeadingStyle);
 }
 
-Status appendAd(DocumentAssembler &engine, const QString &text)
+Status appendAd(DocumentAssembler &engine, const QString &text, int leadWords)
 {
-    return engine.AppendParagraph(text, kAdStyle);
+    if (leadWords <= 0)
+        return engine.AppendParagraph(text, kAdStyle);
+    return engine.AppendParagraph(text, kAdStyle, FirstWords::length(text, leadWords), kAdLeadStyle);
 }
 
-Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report)
+int leadWordsIn(const DocumentAssembler &engine, const Typesetting &typesetting)
+{
+    return typesetting.leadWords > 0 && engine.hasCharacterStyle(kAdLeadStyle) ? typesetting.leadWords : 0;
+}
+
+Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report,
+               const Typesetting &typesetting)
 {
     if (Status s = checkTarget(files); !s)
         return s;
@@ -296,7 +309,7 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
 
     Status built = engine.OpenTemplate(files.templateFile);
     if (built)
-        built = layOut(rubricLines, engine, report);
+        built = layOut(rubricLines, engine, report, typesetting);
     if (Status finished = finishDocument(engine, built, files.target); !finished)
         return finished;
     if (report)

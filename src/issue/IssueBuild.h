@@ -85,23 +85,35 @@ int removeKilledSaves(const QString &folder, const Files &files);
 // place (buckets as far as they got) and the engine holding nothing.
 // When report is given, it receives the rubric list as read and the number
 // of ads printed under each of its lines.
+// When the template defines a character style named «Начало объявления», the
+// first words of each ad (typesetting.leadWords of them, see
+// FirstWords::length) take it; headings never do. Without that style the
+// document is exactly as without this rule.
+struct Report
+{
+    QByteArray rubricList;
+    QList<QPair<QString, int>> printed;
+};
+struct Typesetting
+{
+    int leadWords = 1; // how many first words of an ad are set off (0: none)
+};
+Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report = nullptr,
+               const Typesetting &typesetting = {});
+
 // The paragraphs of an issue, as every way of typesetting it appends them: a
 // rubric's heading (paragraph style «Рубрика» where the template has it) and
-// an ad (style «Объявление»).
+// an ad (style «Объявление», its first leadWords words in «Начало объявления»).
 Status appendHeading(DocumentAssembler &engine, const QString &rubric);
-Status appendAd(DocumentAssembler &engine, const QString &text);
+Status appendAd(DocumentAssembler &engine, const QString &text, int leadWords);
+// How many first words of each ad the template open in engine sets off:
+// typesetting.leadWords when it defines «Начало объявления», else none.
+int leadWordsIn(const DocumentAssembler &engine, const Typesetting &typesetting);
 
 // Ends a typesetting that opened a template in engine: when built succeeded,
 // saves the document under target and closes it; otherwise, or when saving
 // fails, discards it. The engine holds nothing afterwards. Returns the first
 // failure.
 Status finishDocument(DocumentAssembler &engine, Status built, const QString &target);
-
-struct Report
-{
-    QByteArray rubricList;
-    QList<QPair<QString, int>> printed;
-};
-Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report = nullptr);
 
 } // namespace IssueBuild

@@ -16,9 +16,11 @@ namespace {
 
 // Typesets plan's sections into target from the template.
 Status typesetPlan(const IssuePlan::Plan &plan, const AdList &ads, const QString &templateFile,
-                   const QString &target, DocumentAssembler &engine)
+                   const QString &target, DocumentAssembler &engine,
+                   const IssueBuild::Typesetting &typesetting)
 {
     Status built = engine.OpenTemplate(templateFile);
+    const int leadWords = built ? IssueBuild::leadWordsIn(engine, typesetting) : 0;
     QString text;
     for (const IssuePlan::Section &section : plan.sections) {
         if (built)
@@ -27,7 +29,7 @@ Status typesetPlan(const IssuePlan::Plan &plan, const AdList &ads, const QString
             if (!built)
                 break;
             text = ads.field(ad, AdList::Text);
-            built = IssueBuild::appendAd(engine, text);
+            built = IssueBuild::appendAd(engine, text, leadWords);
         }
     }
     return IssueBuild::finishDocument(engine, built, target);
@@ -36,7 +38,7 @@ Status typesetPlan(const IssuePlan::Plan &plan, const AdList &ads, const QString
 } // namespace
 
 Result<QByteArray> typesetPdf(const AdList &ads, const IssueBuild::Files &files, DocumentAssembler &engine,
-                              const PdfExport::Options &options)
+                              const PdfExport::Options &options, const IssueBuild::Typesetting &typesetting)
 {
     if (const QString reason = PdfExport::unavailableReason(options.office); !reason.isEmpty())
         return Status::failure(reason);
@@ -52,7 +54,7 @@ Result<QByteArray> typesetPdf(const AdList &ads, const IssueBuild::Files &files,
             u"Не удалось создать временную папку для страниц выпуска: %1"_s.arg(scratch.errorString()));
     QString format = IssueArchive::documentFormat(files.templateFile);
     const QString document = scratch.filePath(u"Выпуск."_s + (format.isEmpty() ? u"docx"_s : format));
-    if (Status built = typesetPlan(plan, ads, files.templateFile, document, engine); !built)
+    if (Status built = typesetPlan(plan, ads, files.templateFile, document, engine, typesetting); !built)
         return built;
     const Result<QString> pdf = PdfExport::convert(document, options);
     if (!pdf)

@@ -22,6 +22,7 @@ namespace IssuePages {
 // fails or is stopped (options.whileWaiting returning false), with the message
 // saying which.
 Result<QByteArray> typesetPdf(const AdList &ads, const IssueBuild::Files &files, DocumentAssembler &engine,
-                              const PdfExport::Options &options = {});
+                              const PdfExport::Options &options = {},
+                              const IssueBuild::Typesetting &typesetting = {});
 
 } // namespace IssuePages

@@ -125,8 +125,22 @@ Status DocumentAssembler::AppendParagraph(const QString &text, const QString &st
 {
     if (!m_document)
         return WordErrors::noOpenDocument();
-    m_document->appendParagraph(text, styleName);
+    m_document->appendParagraph(text, styleName, {});
     return {};
+}
+
+Status DocumentAssembler::AppendParagraph(const QString &text, const QString &styleName, qsizetype leadLength,
+                                          const QString &leadStyle)
+{
+    if (!m_document)
+        return WordErrors::noOpenDocument();
+    m_document->appendParagraph(text, styleName, {leadLength, leadStyle});
+    return {};
+}
+
+bool DocumentAssembler::hasCharacterStyle(const QString &name) const
+{
+    return m_document && m_document->hasCharacterStyle(name);
 }
 
 Status DocumentAssembler::SaveDocumentAs(const QString &name)

@@ -40,6 +40,21 @@ public:
     // that name does not count. Fails only when no document is open.
     Status AppendParagraph(const QString &text, const QString &styleName = {});
 
+    // The same, with the paragraph's first leadLength characters set off in
+    // the template's character style named leadStyle (as the word processor
+    // shows the name, in any letter case): a run of their own in that style,
+    // the rest of the paragraph as AppendParagraph writes it. When the
+    // template has no character style of that name, or leadLength is 0 or
+    // less, the paragraph is written exactly as AppendParagraph writes it.
+    Status AppendParagraph(const QString &text, const QString &styleName, qsizetype leadLength,
+                           const QString &leadStyle);
+
+    // Whether the open template defines a character style named name, as the
+    // word processor shows it, in any letter case (a paragraph style or a
+    // style of another kind with that name does not count). False when no
+    // document is open.
+    bool hasCharacterStyle(const QString &name) const;
+
     // Writes the open document to name (relative to the working directory),
     // replacing an existing file atomically: a failed save leaves the old file
     // whole. The template changes only when name is the template itself.

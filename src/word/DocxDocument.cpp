@@ -104,7 +104,8 @@ public:
     }
 
     Status load();
-    void appendParagraph(QStringView text, QStringView styleName) override;
+    void appendParagraph(QStringView text, QStringView styleName, const Lead &lead) override;
+    bool hasCharacterStyle(QStringView name) const override { return findStyle(m_characterStyles, name); }
     Result<QByteArray> render() const override;
     qsizetype heldBytes() const override
     {
@@ -126,8 +127,9 @@ private:
     Status findMainPart(QByteArray &mainPart);
     Status prepareMainPart(qsizetype index);
     Status dropMacros(const QByteArray &mainPart, QList<QByteArray> &removedParts);
-    Status readParagraphStyles(const QByteArray &mainPart);
-    void appendRun(QByteArray &out, QStringView run) const;
+    Status readStyles(const QByteArray &mainPart);
+    void appendText(QByteArray &out, QStringView run) const;
+    void appendRun(QByteArray &out, const QByteArray &runOpen, QStringView run) const;
 
     QList<ZipArchive::Entry> m_entries;
     QHash<QByteArray, qsizetype> m_index; // lower-case part name -> entry
@@ -160,6 +162,18 @@ private:
     };
     QHash<QString, Styled> m_styles;
     std::string m_prefix;
+
+    // The properties of the last paragraph's mark but a character style: what
+    // its runs are given, and a run in a character style besides the style.
+    QByteArray m_markRunProperties;
+    // Run openings for the template's character styles, by styleKey(): in a
+    // paragraph like the last one, and in a paragraph of a chosen style.
+    struct CharacterStyled
+    {
+        QByteArray runOpen;
+        QByteArray styledRunOpen;
+    };
+    QHash<QString, CharacterStyled> m_characterStyles;
 };
 
 Status DocxDocument::findMainPart(QByteArray &mainPart)
@@ -252,12 +266,13 @@ Status DocxDocument::load()
     }
     if (typesChanged)
         m_entries[typesIndex].data = XmlPart::save(types);
-    return readParagraphStyles(mainPart);
+    return readStyles(mainPart);
 }
 
-// The styles part the main part refers to; paragraph styles only (w:type
-// "paragraph"), under the name Word shows (w:name).
-Status DocxDocument::readParagraphStyles(const QByteArray &mainPart)
+// The styles part the main part refers to; paragraph styles (w:type
+// "paragraph") and character styles (w:type "character"), under the name Word
+// shows (w:name).
+Status DocxDocument::readStyles(const QByteArray &mainPart)
 {
     const qsizetype relsIndex = find(relationshipsOf(mainPart));
     if (relsIndex < 0)
@@ -285,11 +300,21 @@ Status DocxDocument::readParagraphStyles(const QByteArray &mainPart)
     const std::string typeName = w + "type", idName = w + "styleId", nameName = w + "name", val = w + "val",
                       styleName = w + "style";
     for (const pugi::xml_node &style : root.children(styleName.c_str())) {
-        if (std::strcmp(style.attribute(typeName.c_str()).value(), "paragraph") != 0)
-            continue;
+        const char *type = style.attribute(typeName.c_str()).value();
         const char *name = style.child(nameName.c_str()).attribute(val.c_str()).value();
         const QString key = styleKey(QString::fromUtf8(name));
-        if (key.isEmpty() || m_styles.contains(key))
+        const QString id = QString::fromUtf8(style.attribute(idName.c_str()).value());
+        if (std::strcmp(type, "character") == 0 && !key.isEmpty() && !id.isEmpty() &&
+            !m_characterStyles.contains(key)) {
+            // The style comes first among a run's properties.
+            QByteArray properties = '<' + p + "rPr><" + p + "rStyle " + p + "val=\"";
+            ParagraphText::appendXmlAttribute(properties, id);
+            properties += "\"/>";
+            const QByteArray close = "</" + p + "rPr>";
+            m_characterStyles.insert(key, {'<' + p + "r>" + properties + m_markRunProperties + close,
+                                           '<' + p + "r>" + properties + close});
+        }
+        if (std::strcmp(type, "paragraph") != 0 || key.isEmpty() || m_styles.contains(key))
             continue;
         QByteArray open = '<' + p + "p><" + p + "pPr><" + p + "pStyle " + p + "val=\"";
         ParagraphText::appendXmlAttribute(open, QString::fromUtf8(style.attribute(idName.c_str()).value()));
@@ -379,6 +404,11 @@ Status DocxDocument::prepareMainPart(qsizetype index)
     m_paragraphOpen = '<' + p + "p>" + XmlPart::print(pPr);
     m_paragraphClose = "</" + p + "p>";
     m_runOpen = '<' + p + "r>" + XmlPart::print(rPr);
+    const std::string rStyleName = w + "rStyle";
+    for (const pugi::xml_node &property : rPr.children()) {
+        if (rStyleName != property.name())
+            m_markRunProperties += XmlPart::print(property);
+    }
     m_runClose = "</" + p + "r>";
     m_textOpen = '<' + p + "t xml:space=\"preserve\">";
     m_textClose = "</" + p + "t>";
@@ -436,7 +466,7 @@ Status DocxDocument::dropMacros(const QByteArray &mainPart, QList<QByteArray> &r
     return {};
 }
 
-void DocxDocument::appendRun(QByteArray &out, QStringView run) const
+void DocxDocument::appendText(QByteArray &out, QStringView run) const
 {
     if (run.isEmpty())
         return;
@@ -445,33 +475,46 @@ void DocxDocument::appendRun(QByteArray &out, QStringView run) const
     out += m_textClose;
 }
 
-void DocxDocument::appendParagraph(QStringView text, QStringView styleName)
+// A run opened by runOpen holding text, its tabs and line breaks as elements.
+void DocxDocument::appendRun(QByteArray &out, const QByteArray &runOpen, QStringView text) const
+{
+    if (text.isEmpty())
+        return;
+    out += runOpen;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\t' || c == u'\n') {
+            appendText(out, text.mid(start, i - start));
+            out += c == u'\t' ? m_tab : m_break;
+            start = i + 1;
+        }
+    }
+    appendText(out, text.mid(start));
+    out += m_runClose;
+}
+
+void DocxDocument::appendParagraph(QStringView text, QStringView styleName, const Lead &lead)
 {
     const Styled *styled = findStyle(m_styles, styleName);
     const QByteArray &paragraphOpen = styled ? styled->paragraphOpen : m_paragraphOpen;
     const QByteArray &runOpen = styled ? styled->runOpen : m_runOpen;
+    qsizetype split = 0;
+    const CharacterStyled *leadStyle = findLeadStyle(m_characterStyles, text, lead, split);
+    const QByteArray &leadRunOpen = !leadStyle ? runOpen
+                                    : styled   ? leadStyle->styledRunOpen
+                                               : leadStyle->runOpen;
     QString storage;
     const QStringView clean = ParagraphText::cleaned(text, storage);
     // Every character may become a run of its own with an escape in it.
     const qsizetype most =
-        paragraphOpen.size() + runOpen.size() + m_runClose.size() + m_paragraphClose.size() +
+        paragraphOpen.size() + leadRunOpen.size() + runOpen.size() + 2 * m_runClose.size() +
+        m_paragraphClose.size() +
         clean.size() * (6 + m_textOpen.size() + m_textClose.size() + std::max(m_tab.size(), m_break.size()));
     QByteArray &out = m_body.blockFor(most);
     out += paragraphOpen;
-    if (!clean.isEmpty()) {
-        out += runOpen;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < clean.size(); ++i) {
-            const char16_t c = clean[i].unicode();
-            if (c == u'\t' || c == u'\n') {
-                appendRun(out, clean.mid(start, i - start));
-                out += c == u'\t' ? m_tab : m_break;
-                start = i + 1;
-            }
-        }
-        appendRun(out, clean.mid(start));
-        out += m_runClose;
-    }
+    appendRun(out, leadRunOpen, clean.left(split));
+    appendRun(out, runOpen, clean.mid(split));
     out += m_paragraphClose;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/Status.h"
+#include "word/ParagraphText.h"
 #include "word/XmlPart.h"
 #include "word/ZipArchive.h"
 
@@ -20,11 +21,29 @@ class EditableDocument
 public:
     virtual ~EditableDocument() = default;
 
+    // The leading part of an appended paragraph that is set off in a
+    // character style: the paragraph's first length characters (as given,
+    // before characters documents cannot hold are left out), in the template's
+    // character style named characterStyle as the word processor shows it, in
+    // any letter case. A name the template has no character style for, or a
+    // length of 0, sets off nothing.
+    struct Lead
+    {
+        qsizetype length = 0;
+        QStringView characterStyle;
+    };
+
     // styleName, when not empty, names a paragraph style of the template as
     // the word processor shows it, in any letter case: the paragraph takes
     // that style instead of the last paragraph's properties. A name the
-    // template has no paragraph style for is ignored.
-    virtual void appendParagraph(QStringView text, QStringView styleName) = 0;
+    // template has no paragraph style for is ignored. The rest of the
+    // paragraph after lead is written exactly as a paragraph without one.
+    virtual void appendParagraph(QStringView text, QStringView styleName, const Lead &lead) = 0;
+    void appendParagraph(QStringView text, QStringView styleName) { appendParagraph(text, styleName, {}); }
+
+    // Whether the template defines a character style of this name, as the
+    // word processor shows it, in any letter case.
+    virtual bool hasCharacterStyle(QStringView name) const = 0;
 
     // The complete file, in the template's format.
     virtual Result<QByteArray> render() const = 0;
@@ -54,6 +73,21 @@ const Markup *findStyle(const QHash<QString, Markup> &styles, QStringView styleN
         return nullptr;
     const auto it = styles.constFind(styleKey(styleName));
     return it == styles.cend() ? nullptr : &*it;
+}
+
+// The markup of the character style that sets off lead in styles (by
+// styleKey()), or null when lead sets off nothing; split receives where the
+// set-off part of text ends once text is cleaned (see ParagraphText), 0 when
+// nothing is set off.
+template <typename Markup>
+const Markup *findLeadStyle(const QHash<QString, Markup> &styles, QStringView text,
+                            const EditableDocument::Lead &lead, qsizetype &split)
+{
+    split = 0;
+    const Markup *style = lead.length > 0 ? findStyle(styles, lead.characterStyle) : nullptr;
+    if (style)
+        split = ParagraphText::cleanedLength(text, lead.length);
+    return split > 0 ? style : nullptr;
 }
 
 using DocumentPtr = std::unique_ptr<EditableDocument>;

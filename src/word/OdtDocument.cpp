@@ -203,7 +203,8 @@ public:
     {}
 
     Status load();
-    void appendParagraph(QStringView text, QStringView styleName) override;
+    void appendParagraph(QStringView text, QStringView styleName, const Lead &lead) override;
+    bool hasCharacterStyle(QStringView name) const override { return findStyle(m_characterStyles, name); }
     Result<QByteArray> render() const override;
     qsizetype heldBytes() const override
     {
@@ -232,8 +233,9 @@ private:
     }
     Status prepareContent(qsizetype index);
     Status makeDocumentManifest();
-    void collectParagraphStyles(const pugi::xml_node &styles);
+    void collectStyles(const pugi::xml_node &styles, bool characterStyles);
     void appendSpaces(QByteArray &out, qsizetype count) const;
+    void appendText(QByteArray &out, QStringView text) const;
 
     QList<ZipArchive::Entry> m_entries;
     QString m_templatePath;
@@ -266,6 +268,11 @@ private:
     QByteArray m_itemClose;
     QByteArray m_textPrefix;
     std::string m_stylePrefix;
+
+    // Span openings for the template's common character styles (family
+    // "text" in office:styles), by styleKey() of the name shown.
+    QHash<QString, QByteArray> m_characterStyles;
+    QByteArray m_spanClose;
 };
 
 Status OdtDocument::load()
@@ -287,8 +294,9 @@ Status OdtDocument::load()
         std::string office;
         const pugi::xml_node root = styles.document_element();
         if (XmlPart::prefixFor(root, kOfficeNamespace, office) &&
-            XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix))
-            collectParagraphStyles(root.child((office + "styles").c_str()));
+            XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix)) {
+            collectStyles(root.child((office + "styles").c_str()), true);
+        }
     }
     if (type == kTextTemplateType) {
         m_entries[m_mimetypeIndex].data = kTextType;
@@ -324,9 +332,10 @@ Status OdtDocument::prepareContent(qsizetype index)
     m_itemOpen = itemOpen;
     m_itemClose = itemClose;
     m_textPrefix = t;
+    m_spanClose = "</" + t + "span>";
     // Automatic paragraph styles of content.xml may be chosen by name too.
     if (XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix))
-        collectParagraphStyles(root.child((office + "automatic-styles").c_str()));
+        collectStyles(root.child((office + "automatic-styles").c_str()), false);
     m_paragraphOpen = itemOpen + '<' + t + 'p';
     if (const pugi::xml_attribute style = placement.lastParagraph.attribute((text + "style-name").c_str())) {
         m_paragraphOpen += ' ' + t + "style-name=\"";
@@ -366,7 +375,11 @@ Status OdtDocument::prepareContent(qsizetype index)
     return {};
 }
 
-void OdtDocument::collectParagraphStyles(const pugi::xml_node &styles)
+// Paragraph styles, and character styles (family "text") when characterStyles
+// is true: only the styles the user named count as those, and an automatic
+// style of family "text" is formatting the word processor made up for some
+// text.
+void OdtDocument::collectStyles(const pugi::xml_node &styles, bool characterStyles)
 {
     const std::string &s = m_stylePrefix;
     // pugixml keeps the name it is given while it walks: the strings must outlive the loop.
@@ -374,17 +387,24 @@ void OdtDocument::collectParagraphStyles(const pugi::xml_node &styles)
                       styleName = s + "style";
     const QByteArray &t = m_textPrefix;
     for (const pugi::xml_node &style : styles.children(styleName.c_str())) {
-        if (std::strcmp(style.attribute(family.c_str()).value(), "paragraph") != 0)
+        const char *kind = style.attribute(family.c_str()).value();
+        const bool paragraph = std::strcmp(kind, "paragraph") == 0;
+        if (!paragraph && !(characterStyles && std::strcmp(kind, "text") == 0))
             continue;
         const char *internal = style.attribute(name.c_str()).value();
         const pugi::xml_attribute shown = style.attribute(displayName.c_str());
         const QString key = styleKey(QString::fromUtf8(shown ? shown.value() : internal));
-        if (key.isEmpty() || !*internal || m_styles.contains(key))
+        if (key.isEmpty() || !*internal ||
+            (paragraph ? m_styles.contains(key) : m_characterStyles.contains(key)))
             continue;
-        QByteArray open = m_itemOpen + '<' + t + "p " + t + "style-name=\"";
+        QByteArray open = paragraph ? QByteArray(m_itemOpen + '<' + t + "p ") : QByteArray('<' + t + "span ");
+        open += t + "style-name=\"";
         ParagraphText::appendXmlAttribute(open, QString::fromUtf8(internal));
         open += '"';
-        m_styles.insert(key, {open + '>', open + "/>" + m_itemClose});
+        if (paragraph)
+            m_styles.insert(key, {open + '>', open + "/>" + m_itemClose});
+        else
+            m_characterStyles.insert(key, open + '>');
     }
 }
 
@@ -430,23 +450,10 @@ void OdtDocument::appendSpaces(QByteArray &out, qsizetype count) const
 
 // Readers collapse runs of blanks and drop them at the start and end of a
 // paragraph, so every blank that is not a single one between other characters
-// is written as text:s.
-void OdtDocument::appendParagraph(QStringView text, QStringView styleName)
+// is written as text:s. The edges of a span count as the paragraph's: a blank
+// next to one is written as text:s too.
+void OdtDocument::appendText(QByteArray &out, QStringView clean) const
 {
-    const Styled *styled = findStyle(m_styles, styleName);
-    const QByteArray &paragraphOpen = styled ? styled->paragraphOpen : m_paragraphOpen;
-    const QByteArray &emptyParagraph = styled ? styled->emptyParagraph : m_emptyParagraph;
-    QString storage;
-    const QStringView clean = ParagraphText::cleaned(text, storage);
-    // Every character may become an element of its own.
-    const qsizetype most = paragraphOpen.size() + m_paragraphClose.size() + emptyParagraph.size() +
-                           clean.size() * (6 + m_spaceOpen.size() + 20 + m_tab.size() + m_break.size());
-    QByteArray &out = m_body.blockFor(most);
-    if (clean.isEmpty()) {
-        out += emptyParagraph;
-        return;
-    }
-    out += paragraphOpen;
     const qsizetype n = clean.size();
     qsizetype start = 0; // of the characters not yet written
     bool afterElement = true;
@@ -478,6 +485,33 @@ void OdtDocument::appendParagraph(QStringView text, QStringView styleName)
         }
     }
     ParagraphText::appendXmlText(out, clean.mid(start));
+}
+
+void OdtDocument::appendParagraph(QStringView text, QStringView styleName, const Lead &lead)
+{
+    const Styled *styled = findStyle(m_styles, styleName);
+    const QByteArray &paragraphOpen = styled ? styled->paragraphOpen : m_paragraphOpen;
+    const QByteArray &emptyParagraph = styled ? styled->emptyParagraph : m_emptyParagraph;
+    qsizetype split = 0;
+    const QByteArray *spanOpen = findLeadStyle(m_characterStyles, text, lead, split);
+    QString storage;
+    const QStringView clean = ParagraphText::cleaned(text, storage);
+    // Every character may become an element of its own.
+    const qsizetype most = paragraphOpen.size() + m_paragraphClose.size() + emptyParagraph.size() +
+                           (spanOpen ? spanOpen->size() + m_spanClose.size() : 0) +
+                           clean.size() * (6 + m_spaceOpen.size() + 20 + m_tab.size() + m_break.size());
+    QByteArray &out = m_body.blockFor(most);
+    if (clean.isEmpty()) {
+        out += emptyParagraph;
+        return;
+    }
+    out += paragraphOpen;
+    if (spanOpen) {
+        out += *spanOpen;
+        appendText(out, clean.left(split));
+        out += m_spanClose;
+    }
+    appendText(out, clean.mid(split));
     out += m_paragraphClose;
 }
 

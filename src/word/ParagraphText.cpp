@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ParagraphText {
@@ -104,6 +105,12 @@ QStringView cleaned(QStringView text, QString &storage)
         }
     }
     return storage;
+}
+
+qsizetype cleanedLength(QStringView text, qsizetype length)
+{
+    QString storage;
+    return cleaned(text.left(std::clamp(length, qsizetype(0), text.size())), storage).size();
 }
 
 void appendXmlText(QByteArray &out, QStringView run)

@@ -14,6 +14,12 @@ namespace ParagraphText {
 // needs no change, otherwise a view of storage.
 QStringView cleaned(QStringView text, QString &storage);
 
+// How many characters of cleaned(text) come from the first length characters
+// of text: where a leading part of text ends once text is cleaned. The pieces
+// of cleaned(text) before and after it are cleaned(text.left(length)) and the
+// rest; a surrogate pair that length would split goes to the rest.
+qsizetype cleanedLength(QStringView text, qsizetype length);
+
 // Appends run as UTF-8 with &, < and > escaped. run must be cleaned.
 void appendXmlText(QByteArray &out, QStringView run);
 

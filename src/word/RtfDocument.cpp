@@ -345,13 +345,19 @@ bool isStyleSheetOnly(const QByteArray &word)
                           "shift",     "ctrl",     "fn",        "uc"});
 }
 
-// The paragraph styles of the style sheet: for each name (by styleKey()), the
-// opening of a paragraph in that style, which repeats the style's formatting
-// as RTF readers expect. Character (\cs), table (\ts) and section (\ds)
-// styles are written as \* groups and are left out.
-QHash<QString, QByteArray> paragraphStyles(const QByteArray &bytes)
+// The paragraph and character styles of the style sheet: for each name (by
+// styleKey()), the opening of a paragraph, or of a group of text, in that
+// style, which repeats the style's formatting as RTF readers expect. Table
+// (\ts) and section (\ds) styles are written as \* groups and are left out.
+struct StyleSheet
 {
-    QHash<QString, QByteArray> styles;
+    QHash<QString, QByteArray> paragraph;
+    QHash<QString, QByteArray> character;
+};
+
+StyleSheet readStyleSheet(const QByteArray &bytes)
+{
+    StyleSheet styles;
     const qsizetype sheet = bytes.indexOf("{\\stylesheet");
     if (sheet < 0)
         return styles;
@@ -374,8 +380,8 @@ QHash<QString, QByteArray> paragraphStyles(const QByteArray &bytes)
             break;
         const qsizetype entryStart = i;
         i = end;
-        if (bytes.mid(entryStart + 1, 2) == "\\*")
-            continue;
+        const bool ignorable = bytes.mid(entryStart + 1, 2) == "\\*";
+        bool character = false;
         QByteArray number = "0", formatting;
         QString name;
         int skip = 0; // characters standing in for a \u character
@@ -388,11 +394,18 @@ QHash<QString, QByteArray> paragraphStyles(const QByteArray &bytes)
                     break;
             } else if (c == '\\' && j + 1 < end && isLetter(bytes[j + 1])) {
                 const auto [word, parameter, k] = readControlWord(bytes, j + 1, end);
-                if (word == "s")
+                if (word == "s") {
                     number = parameter;
-                else if (word == "u") {
+                } else if (word == "cs") {
+                    number = parameter;
+                    character = true;
+                } else if (word == "u") {
                     name += QChar(char16_t(parameter.toInt()));
                     skip = 1;
+                } else if (word == "bin") {
+                    // Binary data is nothing a paragraph or a run could repeat.
+                    j = k + std::clamp(parameter.toLongLong(), qint64(0), qint64(end - k));
+                    continue;
                 } else if (!isStyleSheetOnly(word) && name.isEmpty())
                     formatting += '\\' + word + parameter;
                 j = k;
@@ -418,8 +431,12 @@ QHash<QString, QByteArray> paragraphStyles(const QByteArray &bytes)
             }
         }
         const QString key = styleKey(name.trimmed());
-        if (!key.isEmpty() && !styles.contains(key))
-            styles.insert(key, "{\\pard\\plain\\s" + number + formatting + ' ');
+        if (key.isEmpty())
+            continue;
+        if (character && !styles.character.contains(key))
+            styles.character.insert(key, "{\\cs" + number + formatting + ' ');
+        else if (!character && !ignorable && !styles.paragraph.contains(key))
+            styles.paragraph.insert(key, "{\\pard\\plain\\s" + number + formatting + ' ');
     }
     return styles;
 }
@@ -428,7 +445,7 @@ class RtfDocument final : public EditableDocument
 {
 public:
     RtfDocument(QByteArray bytes, const Scan &scan)
-        : m_tail(bytes.mid(scan.insertAt)), m_styles(paragraphStyles(bytes)),
+        : m_tail(bytes.mid(scan.insertAt)), m_styles(readStyleSheet(bytes)),
           m_lastParagraph(scan.lastParagraph), m_openParagraph(scan.openParagraph)
     {
         const qsizetype insertAt = scan.insertAt;
@@ -438,22 +455,33 @@ public:
     }
 
     // A styled paragraph is a group of its own, so that the paragraphs after
-    // it keep the formatting in force at the end of the template.
-    void appendParagraph(QStringView text, QStringView styleName) override
+    // it keep the formatting in force at the end of the template; so is a
+    // set-off leading part, which the rest of the paragraph follows.
+    void appendParagraph(QStringView text, QStringView styleName, const Lead &lead) override
     {
         detachTail();
         // The template's last paragraph has no paragraph mark yet: end it first.
         if (m_openParagraph && m_document.size() == m_headSize)
             m_document += "\\par\r\n";
-        const QByteArray *styled = findStyle(m_styles, styleName);
+        const QByteArray *styled = findStyle(m_styles.paragraph, styleName);
+        qsizetype split = 0;
+        const QByteArray *leadStyle = findLeadStyle(m_styles.character, text, lead, split);
         QString storage;
+        const QStringView clean = ParagraphText::cleaned(text, storage);
         if (styled)
             m_document += *styled;
         m_document += "\\uc1 ";
-        ParagraphText::appendRtfText(m_document, ParagraphText::cleaned(text, storage));
+        if (leadStyle) {
+            m_document += *leadStyle;
+            ParagraphText::appendRtfText(m_document, clean.left(split));
+            m_document += '}';
+        }
+        ParagraphText::appendRtfText(m_document, clean.mid(split));
         m_document += styled ? "\\par}\r\n" : "\\par\r\n";
         ParagraphText::adviseLargePages(m_document, m_capacity);
     }
+
+    bool hasCharacterStyle(QStringView name) const override { return findStyle(m_styles.character, name); }
 
     // The head, the paragraphs and the tail are one buffer while a save needs
     // them, so that saving copies nothing; the next paragraph takes the tail
@@ -482,7 +510,7 @@ private:
     mutable QByteArray m_document; // head, paragraphs and, for a save, the tail
     mutable bool m_tailAttached = false;
     QByteArray m_tail;
-    QHash<QString, QByteArray> m_styles; // paragraphStyles()
+    StyleSheet m_styles;
     QString m_lastParagraph;
     qsizetype m_headSize = 0;
     qsizetype m_capacity = 0;

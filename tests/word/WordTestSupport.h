@@ -81,6 +81,35 @@ inline bool readStyles(const QString &kind, const QString &file, QList<QStringLi
     return true;
 }
 
+// One paragraph as read_runs.py reads it: its text, and its pieces in
+// character styles ([name shown, text], "" for none; adjacent pieces of one
+// style joined).
+struct RunsParagraph
+{
+    QString text;
+    QList<QStringList> runs;
+};
+
+// The paragraphs of file as python-docx ("docx"), odfpy ("odt") or
+// LibreOffice ("libreoffice": any format, saved as .odt, read by odfpy) read
+// them, with their character styles. Returns false and the reader's complaint
+// on failure.
+inline bool readRuns(const QString &kind, const QString &file, QList<RunsParagraph> &paragraphs,
+                     QString &error)
+{
+    QJsonArray json;
+    if (!runReader("read_runs.py", kind, file, json, error))
+        return false;
+    paragraphs.clear();
+    for (const QJsonValue &paragraph : json) {
+        RunsParagraph read{paragraph[0].toString(), {}};
+        for (const QJsonValue &run : paragraph[1].toArray())
+            read.runs.append({run[0].toString(), run[1].toString()});
+        paragraphs.append(read);
+    }
+    return true;
+}
+
 // A zip archive written byte by byte, so that tests can make archives that a
 // zip library would refuse to write: lying sizes, duplicate names.
 struct RawEntry
@@ -181,6 +210,7 @@ struct ZipRecord
     quint32 compressedSize = 0;
     quint32 size = 0;
     quint32 localOffset = 0;
+    qsizetype centralOffset = 0; // of the entry's central directory header
 };
 
 inline QList<ZipRecord> centralDirectory(const QByteArray &zip)
@@ -194,6 +224,7 @@ inline QList<ZipRecord> centralDirectory(const QByteArray &zip)
     qsizetype at = qFromLittleEndian<quint32>(p + end + 16);
     for (int i = 0; i < count && at + 46 <= zip.size(); ++i) {
         ZipRecord r;
+        r.centralOffset = at;
         r.versionNeeded = qFromLittleEndian<quint16>(p + at + 6);
         r.flags = qFromLittleEndian<quint16>(p + at + 8);
         r.method = qFromLittleEndian<quint16>(p + at + 10);
@@ -211,6 +242,19 @@ inline QList<ZipRecord> centralDirectory(const QByteArray &zip)
         at += 46 + nameLength + r.centralExtraLength + commentLength;
     }
     return records;
+}
+
+// bytes with the modification times of a zip archive's entries (in the local
+// headers and the central directory) set to zero, so that two builds a second
+// apart compare equal byte for byte; anything else unchanged.
+inline QByteArray withoutZipTimes(QByteArray bytes)
+{
+    for (const ZipRecord &r : centralDirectory(bytes)) {
+        if (r.localOffset + 14 <= bytes.size())
+            bytes.replace(r.localOffset + 10, 4, QByteArray(4, '\0'));
+        bytes.replace(r.centralOffset + 12, 4, QByteArray(4, '\0'));
+    }
+    return bytes;
 }
 
 // The uncompressed content of the named entry; empty if absent.

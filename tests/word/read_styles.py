@@ -18,12 +18,12 @@ def docx_styles(path):
     return [[p.style.name.lower(), p.text] for p in docx.Document(path).paragraphs]
 
 
-def odt_styles(path):
-    from odf import opendocument, teletype
-    from odf.namespaces import STYLENS, TEXTNS
+def shown_style_names(doc):
+    """A function from a style's name in an odfpy document to the name the
+    word processor shows: automatic styles stand for their parent, the style
+    the user chose."""
+    from odf.namespaces import STYLENS
 
-    doc = opendocument.load(path)
-    # Automatic styles stand for their parent, the style the user chose.
     parents, shown = {}, {}
     for styles in (doc.automaticstyles, doc.styles):
         for style in styles.childNodes:
@@ -34,27 +34,45 @@ def odt_styles(path):
                 parents[name] = style.getAttrNS(STYLENS, "parent-style-name")
             else:
                 shown[name] = style.getAttrNS(STYLENS, "display-name") or name
-    found = []
 
-    def walk(node):
-        for child in node.childNodes:
-            if child.nodeType == child.ELEMENT_NODE and child.qname in ((TEXTNS, "p"), (TEXTNS, "h")):
-                name = child.getAttrNS(TEXTNS, "style-name") or ""
-                name = parents.get(name, name) or ""
-                found.append([shown.get(name, name).lower(), teletype.extractText(child)])
-            elif child.nodeType == child.ELEMENT_NODE:
-                walk(child)
-
-    walk(doc.text)
-    return found
+    def style_of(name):
+        name = parents.get(name, name) or ""
+        return shown.get(name, name)
+    return style_of
 
 
-def rtf_styles(path):
+def paragraphs(node):
+    """The text:p and text:h elements below node, in document order."""
+    from odf.namespaces import TEXTNS
+
+    for child in node.childNodes:
+        if child.nodeType == child.ELEMENT_NODE and child.qname in ((TEXTNS, "p"), (TEXTNS, "h")):
+            yield child
+        elif child.nodeType == child.ELEMENT_NODE:
+            yield from paragraphs(child)
+
+
+def odt_styles(path):
+    from odf import opendocument, teletype
+    from odf.namespaces import TEXTNS
+
+    doc = opendocument.load(path)
+    style_of = shown_style_names(doc)
+    return [[style_of(p.getAttrNS(TEXTNS, "style-name") or "").lower(), teletype.extractText(p)]
+            for p in paragraphs(doc.text)]
+
+
+def through_libreoffice(path, read_odt):
+    """LibreOffice opens path and saves it as .odt; read_odt reads that."""
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(folder, "profile"),
                         "--headless", "--convert-to", "odt", "--outdir", folder, path],
                        check=True, capture_output=True, timeout=300)
-        return odt_styles(os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + ".odt"))
+        return read_odt(os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + ".odt"))
+
+
+def rtf_styles(path):
+    return through_libreoffice(path, odt_styles)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@ class TestParagraphText : public QObject
 private Q_SLOTS:
     void cleaned_data();
     void cleaned();
+    void cleanedLength_data();
+    void cleanedLength();
     void xmlText_data();
     void xmlText();
     void rtfText_data();
@@ -27,8 +29,8 @@ void TestParagraphText::cleaned_data()
     QTest::addRow("lone CR") << u"а\rб"_s << u"а\nб"_s;
     QTest::addRow("CR CR LF") << u"а\r\r\nб"_s << u"а\n\nб"_s;
     QTest::addRow("NUL and C0 controls") << u"а"_s + QChar(0) + QChar(0x07) + QChar(0x1B) + u"б"_s << u"аб"_s;
-    QTest::addRow("DEL and C1 are allowed") << u"а"_s + QChar(0x7F) + QChar(0x85) + u"б"_s
-                                            << u"а"_s + QChar(0x7F) + QChar(0x85) + u"б"_s;
+    QTest::addRow("DEL and C1 are allowed")
+        << u"а"_s + QChar(0x7F) + QChar(0x85) + u"б"_s << u"а"_s + QChar(0x7F) + QChar(0x85) + u"б"_s;
     QTest::addRow("non-characters") << QString(QChar(0xFFFE)) + QChar(0xFFFF) + u"x"_s << u"x"_s;
     QTest::addRow("U+FFFD stays") << QString(QChar(0xFFFD)) << QString(QChar(0xFFFD));
     QTest::addRow("surrogate pair kept") << u"\U0001F600"_s << u"\U0001F600"_s;
@@ -45,6 +47,27 @@ void TestParagraphText::cleaned()
     QCOMPARE(ParagraphText::cleaned(text, storage).toString(), expected);
 }
 
+void TestParagraphText::cleanedLength_data()
+{
+    cleaned_data();
+}
+
+// Whatever the length, the cleaned leading part is where the cleaned text
+// starts: a set-off part and the rest, cleaned apart, make the cleaned text.
+void TestParagraphText::cleanedLength()
+{
+    QFETCH(QString, text);
+    QString storage, partStorage;
+    const QString whole = ParagraphText::cleaned(text, storage).toString();
+    for (qsizetype length = -1; length <= text.size() + 1; ++length) {
+        const qsizetype split = ParagraphText::cleanedLength(text, length);
+        const QStringView part =
+            ParagraphText::cleaned(QStringView(text).left(std::max(length, qsizetype(0))), partStorage);
+        QCOMPARE(split, part.size());
+        QVERIFY2(whole.startsWith(part), qPrintable(u"length %1"_s.arg(length)));
+    }
+}
+
 void TestParagraphText::xmlText_data()
 {
     QTest::addColumn<QString>("text");
@@ -52,10 +75,12 @@ void TestParagraphText::xmlText_data()
     QTest::addColumn<QByteArray>("asAttribute");
     QTest::addRow("markup characters") << u"<a & \"b\" 'c'>"_s << QByteArray("&lt;a &amp; \"b\" 'c'&gt;")
                                        << QByteArray("&lt;a &amp; &quot;b&quot; 'c'&gt;");
-    QTest::addRow("two-byte UTF-8") << u"Жё"_s << QByteArray("\xD0\x96\xD1\x91") << QByteArray("\xD0\x96\xD1\x91");
-    QTest::addRow("three-byte UTF-8") << u"№€"_s << QByteArray("\xE2\x84\x96\xE2\x82\xAC")
-                                      << QByteArray("\xE2\x84\x96\xE2\x82\xAC");
-    QTest::addRow("four-byte UTF-8") << u"\U0001F600"_s << QByteArray("\xF0\x9F\x98\x80") << QByteArray("\xF0\x9F\x98\x80");
+    QTest::addRow("two-byte UTF-8") << u"Жё"_s << QByteArray("\xD0\x96\xD1\x91")
+                                    << QByteArray("\xD0\x96\xD1\x91");
+    QTest::addRow("three-byte UTF-8")
+        << u"№€"_s << QByteArray("\xE2\x84\x96\xE2\x82\xAC") << QByteArray("\xE2\x84\x96\xE2\x82\xAC");
+    QTest::addRow("four-byte UTF-8") << u"\U0001F600"_s << QByteArray("\xF0\x9F\x98\x80")
+                                     << QByteArray("\xF0\x9F\x98\x80");
     QTest::addRow("empty") << QString() << QByteArray() << QByteArray();
 }
 
@@ -67,7 +92,10 @@ void TestParagraphText::xmlText()
     QByteArray out = "x";
     ParagraphText::appendXmlText(out, text);
     QCOMPARE(out, "x" + asText);
-    QCOMPARE(QString::fromUtf8(out.mid(1)).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&amp;"_s, u"&"_s),
+    QCOMPARE(QString::fromUtf8(out.mid(1))
+                 .replace(u"&lt;"_s, u"<"_s)
+                 .replace(u"&gt;"_s, u">"_s)
+                 .replace(u"&amp;"_s, u"&"_s),
              text);
     out = "x";
     ParagraphText::appendXmlAttribute(out, text);
