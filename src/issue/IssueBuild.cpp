@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -112,9 +113,49 @@ Status fillBuckets(const AdList &ads, const AdRubrics &rubrics)
 const QString kHeadingStyle = u"Рубрика"_s;
 const QString kAdStyle = u"Объявление"_s;
 
-Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report)
+// The ads of one bucket in the order they are printed: as the bucket holds
+// them, or by their sort keys. The lines are copied, keys and lines each into
+// one buffer reused from rubric to rubric.
+class BucketLines
+{
+public:
+    void read(QByteArrayView bucket, AdOrder::Order order)
+    {
+        m_pool.resize(0);
+        m_ends.clear();
+        m_keys.clear();
+        TextFile::forEachLine(bucket, [&](QByteArrayView line) {
+            m_pool.append(line.data(), line.size());
+            m_ends.push_back(m_pool.size());
+            if (order == AdOrder::Order::Alphabetical)
+                m_keys.add(line);
+        });
+        m_order.resize(m_ends.size());
+        std::iota(m_order.begin(), m_order.end(), 0);
+        if (order == AdOrder::Order::Alphabetical)
+            m_keys.sortStable(m_order);
+    }
+    size_t count() const { return m_order.size(); }
+    // The i-th line to print.
+    QByteArrayView line(size_t i) const
+    {
+        const int at = m_order[i];
+        const qsizetype begin = at == 0 ? 0 : m_ends[size_t(at - 1)];
+        return QByteArrayView(m_pool.constData() + begin, m_ends[size_t(at)] - begin);
+    }
+
+private:
+    QByteArray m_pool;
+    std::vector<qsizetype> m_ends;
+    AdOrder::SortKeys m_keys;
+    std::vector<int> m_order;
+};
+
+Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report,
+              AdOrder::Order order)
 {
     QByteArray bucket;
+    BucketLines lines;
     QString text;
     for (const QByteArray &line : rubricLines) {
         const QString rubric = Cp1251::decode(line);
@@ -122,15 +163,14 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
             return s;
         if (Status read = TextFile::readInto(RubricListFile::bucketPath(rubric), bucket); !read)
             return read;
+        lines.read(bucket, order);
         Status appended;
         int printed = 0;
-        TextFile::forEachLine(bucket, [&](QByteArrayView ad) {
-            if (!appended)
-                return;
-            Cp1251::decodeInto(ad, text);
+        for (size_t i = 0; i < lines.count() && appended; ++i) {
+            Cp1251::decodeInto(lines.line(i), text);
             appended = engine.AppendParagraph(text, kAdStyle);
             ++printed;
-        });
+        }
         if (report)
             report->printed.append({rubric, printed});
         if (!appended)
@@ -244,7 +284,8 @@ int removeKilledSaves(const QString &folder, const Files &files)
     });
 }
 
-Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report)
+Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report,
+               AdOrder::Order order)
 {
     if (Status s = checkTarget(files); !s)
         return s;
@@ -280,7 +321,7 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
 
     Status built = engine.OpenTemplate(files.templateFile);
     if (built)
-        built = layOut(rubricLines, engine, report);
+        built = layOut(rubricLines, engine, report, order);
     if (built) {
         // The target is being replaced: what a build killed while saving it
         // left beside it goes, whoever's it was (two saves of one document at
