@@ -1,12 +1,12 @@
 #include "issue/IssueArchive.h"
 
-#include "issue/Expiry.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"
 #include "files/StaleTemporaries.h"
 #include "files/SystemCalls.h"
 #include "files/TextFile.h"
+#include "issue/Expiry.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +53,8 @@ QJsonObject toJson(const Record &record)
     for (const QString &rubric : record.rubricOrder)
         rubrics.append(QJsonObject{{u"rubric"_s, rubric}, {u"ads"_s, record.adsPerRubric.value(rubric)}});
     o[u"rubrics"_s] = rubrics;
+    if (record.order != AdOrder::Order::List)
+        o[u"order"_s] = AdOrder::optionName(record.order);
     if (record.takenBackAt)
         o[u"takenBackAt"_s] = record.takenBackAt->toString(Qt::ISODateWithMs);
     return o;
@@ -79,6 +81,7 @@ std::optional<Record> fromJson(const QByteArray &bytes, const QString &folder)
             record.rubricOrder.append(rubric);
         record.adsPerRubric[rubric] = entry[u"ads"_s].toInt();
     }
+    record.order = AdOrder::fromOptionName(o[u"order"_s].toString()).value_or(AdOrder::Order::List);
     if (o.contains(u"takenBackAt"_s))
         record.takenBackAt = QDateTime::fromString(o[u"takenBackAt"_s].toString(), Qt::ISODateWithMs);
     if (!record.builtAt.isValid())

@@ -2,6 +2,7 @@
 
 #include "data/AdList.h"
 #include "files/Status.h"
+#include "issue/AdOrder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,6 +35,9 @@ struct Record
     QList<int> removedRows;          // 1-based rows of the list before expiry
     QMap<QString, int> adsPerRubric; // printed ads per rubric line (a rubric listed twice, twice)
     QStringList rubricOrder;
+    // The order of the ads within each rubric; the manifest says "order":
+    // "alpha" for alphabetical and nothing for list order.
+    AdOrder::Order order = AdOrder::Order::List;
     std::optional<QDateTime> takenBackAt;
 };
 
