@@ -51,6 +51,8 @@ struct MainWindowControls
     QAction *TakeBackIssueAction;
     QAction *SavePdfAction;
     QAction *RateCardItem;
+    QAction *ListOrderItem;
+    QAction *AlphabeticalOrderItem;
     QAction *UndoItem;
     QAction *RedoItem;
     QAction *FindItem;
@@ -105,6 +107,8 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "TakeBackIssueAction"),
                  namedChild<QAction>(w, "SavePdfAction"),
                  namedChild<QAction>(w, "RateCardItem"),
+                 namedChild<QAction>(w, "ListOrderItem"),
+                 namedChild<QAction>(w, "AlphabeticalOrderItem"),
                  namedChild<QAction>(w, "UndoItem"),
                  namedChild<QAction>(w, "RedoItem"),
                  namedChild<QAction>(w, "FindItem"),
