@@ -124,6 +124,16 @@ void appendSortKey(QByteArrayView text, QByteArray &key)
     const std::array<ByteClass, 256> &classes = byteClasses();
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
+    // No byte of text makes more than four of the key: a mark two, a blank
+    // at most the separator before the next word, a run of n digits 3 + n.
+    const qsizetype start = key.size();
+    const qsizetype most = start + 4 * text.size();
+    if (key.capacity() < most)
+        key.reserve(std::max(most, 2 * key.capacity()));
+    key.resize(most);
+    auto *out = reinterpret_cast<unsigned char *>(key.data()) + start;
+    auto *const first = out;
+
     // Blanks and dashes at the start count for nothing; quotes nowhere.
     while (p < end) {
         const Kind kind = classes[*p].kind;
@@ -145,10 +155,10 @@ void appendSortKey(QByteArrayView text, QByteArray &key)
         }
         // A separator only between words: blanks at the end count for nothing.
         if (blankBefore)
-            key.append(char(kSeparator));
+            *out++ = kSeparator;
         blankBefore = false;
         if (c.kind == Kind::Letter) {
-            key.append(char(c.weight));
+            *out++ = c.weight;
             ++p;
         } else if (c.kind == Kind::Digit) {
             while (p + 1 < end && *p == '0' && classes[p[1]].kind == Kind::Digit)
@@ -158,16 +168,16 @@ void appendSortKey(QByteArrayView text, QByteArray &key)
                 ++p;
             // More digits than two bytes count compare by their first 65,535.
             const qsizetype count = std::min<qsizetype>(p - digits, 0xFFFF);
-            key.append(char(kNumber));
-            key.append(char(count >> 8));
-            key.append(char(count & 0xFF));
-            key.append(reinterpret_cast<const char *>(digits), p - digits);
+            *out++ = kNumber;
+            *out++ = static_cast<unsigned char>(count >> 8);
+            *out++ = static_cast<unsigned char>(count & 0xFF);
+            out = std::copy(digits, p, out);
         } else {
-            key.append(char(kMark));
-            key.append(char(*p));
-            ++p;
+            *out++ = kMark;
+            *out++ = *p++;
         }
     }
+    key.resize(start + (out - first));
 }
 
 QByteArray sortKey(QByteArrayView text)
@@ -210,7 +220,20 @@ QByteArrayView SortKeys::key(qsizetype i) const
 
 void SortKeys::sortStable(std::vector<int> &items) const
 {
-    std::stable_sort(items.begin(), items.end(), [this](int a, int b) { return lessKey(key(a), key(b)); });
+    // The keys' places looked up once, not at every comparison.
+    struct Item
+    {
+        QByteArrayView key;
+        int index;
+    };
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const int i : items)
+        sorted.push_back({key(i), i});
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Item &a, const Item &b) { return lessKey(a.key, b.key); });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = sorted[i].index;
 }
 
 } // namespace AdOrder
