@@ -220,18 +220,44 @@ QByteArrayView SortKeys::key(qsizetype i) const
 
 void SortKeys::sortStable(std::vector<int> &items) const
 {
-    // The keys' places looked up once, not at every comparison.
+    if (items.size() < 2)
+        return;
+    // Each key's place is looked up once, not at every comparison. The bytes
+    // all the keys begin with are passed over, and the eight after them are
+    // held as one number, which decides most comparisons: a key that ends
+    // within them is padded with zeros, which sort first as its end does.
     struct Item
     {
-        QByteArrayView key;
+        quint64 head;
+        const char *rest; // from the first byte the keys do not all share
+        int restSize;
         int index;
     };
+    const QByteArrayView first = key(items.front());
+    qsizetype common = first.size();
+    for (const int i : items) {
+        const QByteArrayView k = key(i);
+        common = std::min(common, k.size());
+        if (common > 0 && std::memcmp(first.data(), k.data(), size_t(common)) != 0)
+            common = std::mismatch(first.data(), first.data() + common, k.data()).first - first.data();
+    }
     std::vector<Item> sorted;
     sorted.reserve(items.size());
-    for (const int i : items)
-        sorted.push_back({key(i), i});
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Item &a, const Item &b) { return lessKey(a.key, b.key); });
+    for (const int i : items) {
+        const QByteArrayView rest = key(i).sliced(common);
+        quint64 head = 0;
+        for (qsizetype b = 0; b < 8; ++b)
+            head = (head << 8) | (b < rest.size() ? quint8(rest[b]) : 0);
+        sorted.push_back({head, rest.data(), int(rest.size()), i});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Item &a, const Item &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        // The heads hold every byte of keys of up to eight.
+        if (a.restSize <= 8 && b.restSize <= 8)
+            return a.restSize < b.restSize;
+        return lessKey(QByteArrayView(a.rest, a.restSize), QByteArrayView(b.rest, b.restSize));
+    });
     for (size_t i = 0; i < items.size(); ++i)
         items[i] = sorted[i].index;
 }

@@ -99,6 +99,14 @@ void TestAdOrder::alphabetical_data()
     QTest::addRow("after a word: the blank, then marks")
         << QStringList{u"Дом, сад"_s, u"Дом сад"_s, u"Дом 5"_s}
         << QStringList{u"Дом 5"_s, u"Дом сад"_s, u"Дом, сад"_s};
+    QTest::addRow("a long shared beginning")
+        << QStringList{u"Продам квартиру в центре, тел. 12"_s, u"Продам квартиру в центре, тел. 3"_s,
+                       u"Продам квартиру в центре, тел. 12"_s, u"Продам квартиру в центре, тел. 1"_s}
+        << QStringList{u"Продам квартиру в центре, тел. 1"_s, u"Продам квартиру в центре, тел. 3"_s,
+                       u"Продам квартиру в центре, тел. 12"_s, u"Продам квартиру в центре, тел. 12"_s};
+    QTest::addRow("one text begins all the others")
+        << QStringList{u"Продам дом у реки с баней"_s, u"Продам дом"_s, u"Продам дом у реки"_s}
+        << QStringList{u"Продам дом"_s, u"Продам дом у реки"_s, u"Продам дом у реки с баней"_s};
     QTest::addRow("other Cyrillic letters beside their neighbours")
         << QStringList{u"ґанок"_s, u"гуси"_s, u"дача"_s, u"їжак"_s, u"йод"_s, u"иней"_s}
         << QStringList{u"гуси"_s, u"ґанок"_s, u"дача"_s, u"иней"_s, u"їжак"_s, u"йод"_s};
