@@ -144,6 +144,16 @@ void appendSortKey(QByteArrayView text, QByteArray &key)
     bool blankBefore = false;
     while (p < end) {
         const ByteClass c = classes[*p];
+        // Letters first: nearly every byte is one.
+        if (c.kind == Kind::Letter) {
+            if (blankBefore) {
+                *out++ = kSeparator;
+                blankBefore = false;
+            }
+            *out++ = c.weight;
+            ++p;
+            continue;
+        }
         if (c.kind == Kind::Quote) {
             ++p;
             continue;
@@ -157,10 +167,7 @@ void appendSortKey(QByteArrayView text, QByteArray &key)
         if (blankBefore)
             *out++ = kSeparator;
         blankBefore = false;
-        if (c.kind == Kind::Letter) {
-            *out++ = c.weight;
-            ++p;
-        } else if (c.kind == Kind::Digit) {
+        if (c.kind == Kind::Digit) {
             while (p + 1 < end && *p == '0' && classes[p[1]].kind == Kind::Digit)
                 ++p;
             const auto *digits = p;
