@@ -163,6 +163,13 @@ int main(int argc, char **argv)
     std::printf("%10d %8.0f %8.0f %8.0f list order\n", 100000, list.median, list.min, list.max);
     std::printf("%10d %8.0f %8.0f %8.0f alphabetical order\n", 100000, alphabetical.median, alphabetical.min,
                 alphabetical.max);
-    std::printf("alphabetical / list: %.2f times (bound 1.2)\n", alphabetical.median / list.median);
+    // Each alphabetical build against the list-order build just before it:
+    // the median of these ratios is steadier than the ratio of the medians
+    // when others' work comes and goes on the machine.
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i)
+        ratios.push_back(times[1][size_t(i)] / times[0][size_t(i)]);
+    std::printf("alphabetical / list: %.2f times the medians, %.2f the median of %d pairs (bound 1.2)\n",
+                alphabetical.median / list.median, Bench::summarise(ratios).median, runs);
     return 0;
 }
