@@ -6,6 +6,7 @@
 #include "files/FileIdentity.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
+#include "pricing/RateCardFile.h"
 #include "word/DocumentAssembler.h"
 
 #include <QDir>
@@ -224,6 +225,11 @@ BucketNameCheck::BucketNameCheck(const Files &files, BucketUse use)
             m_files.push_back({role, FileIdentity::of(*path),
                                QDir::cleanPath(QDir(m_workingFolder).absoluteFilePath(*path))});
     }
+    // The rate card, when the folder has one: a build would empty it.
+    const QString card = RateCardFile::fileName();
+    if (const std::optional<FileIdentity> identity = FileIdentity::of(card))
+        m_files.push_back(
+            {u"файл тарифов"_s, identity, QDir::cleanPath(QDir(m_workingFolder).absoluteFilePath(card))});
 }
 
 BucketNameCheck::~BucketNameCheck() = default;

@@ -45,7 +45,8 @@ enum class BucketUse
 };
 
 // Refuses a rubric whose bucket would be another file of the program (the ads
-// file, the rubric list, the template, the target), or not a plain file of
+// file, the rubric list, the template, the target, the rate card when the
+// working folder has one), or not a plain file of
 // the working folder (a name holding "/", or a folder, pipe or device of that
 // name). The message names the rubric and says what cannot be done with it.
 Status checkBucketName(const QString &rubric, const Files &files, BucketUse use = BucketUse::Printing);

@@ -169,6 +169,7 @@ void TForm1::buildMenu()
     QMenu *ordersMenu = menuBar()->addMenu(QStringLiteral("Заказы"));
     ordersMenu->setObjectName(QStringLiteral("OrdersMenu"));
     RateCardItem = ordersMenu->addAction(QStringLiteral("Тарифы…"));
+    IssueCostItem = ordersMenu->addAction(QStringLiteral("Стоимость выпусков…"));
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -184,7 +185,8 @@ void TForm1::buildMenu()
                  {SavePdfAction, "SavePdfAction"},
                  {RateCardItem, "RateCardItem"},
                  {ListOrderItem, "ListOrderItem"},
-                 {AlphabeticalOrderItem, "AlphabeticalOrderItem"}});
+                 {AlphabeticalOrderItem, "AlphabeticalOrderItem"},
+                 {IssueCostItem, "IssueCostItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
@@ -196,6 +198,7 @@ void TForm1::buildMenu()
     connect(RateCardItem, &QAction::triggered, this, &TForm1::rateCardRequested);
     connect(adOrders, &QActionGroup::triggered, this, &TForm1::AdOrderItemClick);
     connect(adOrderMenu, &QMenu::aboutToShow, this, &TForm1::showAdOrder);
+    connect(IssueCostItem, &QAction::triggered, this, &TForm1::issueCostRequested);
 }
 
 namespace {

@@ -53,6 +53,7 @@ struct MainWindowControls
     QAction *RateCardItem;
     QAction *ListOrderItem;
     QAction *AlphabeticalOrderItem;
+    QAction *IssueCostItem;
     QAction *UndoItem;
     QAction *RedoItem;
     QAction *FindItem;
@@ -109,6 +110,7 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "RateCardItem"),
                  namedChild<QAction>(w, "ListOrderItem"),
                  namedChild<QAction>(w, "AlphabeticalOrderItem"),
+                 namedChild<QAction>(w, "IssueCostItem"),
                  namedChild<QAction>(w, "UndoItem"),
                  namedChild<QAction>(w, "RedoItem"),
                  namedChild<QAction>(w, "FindItem"),
