@@ -1,7 +1,10 @@
 // Typesetting an issue: "&Создать" with 100,000 and 1,000,000 ads, and
-// with 100,000 ads in the template's styles.
+// with 100,000 ads in the template's styles; then 100,000 ads in list order
+// and in alphabetical order, one build of each in turn.
 //
-//   cmake --build build --target build_bench && build/bench/build_bench [runs]
+//   cmake --build build --target build_bench && build/bench/build_bench [runs] [order]
+//
+// With "order" only the comparison of the two orders runs.
 //
 // For each size, every run is a fresh process, as the operator's is: it lays
 // down a working folder (ads of about 60 Cyrillic characters in 50 rubrics,
@@ -11,7 +14,9 @@
 // handler returns: buckets emptied and refilled, the document laid out and
 // saved, expiry, and the ads file rewritten. Laying down the folder and
 // starting the windows are not timed. A last row builds 100,000 ads from a
-// template with «Рубрика» and «Объявление» paragraph styles.
+// template with «Рубрика» and «Объявление» paragraph styles. The alphabetical
+// builds find "порядок = алфавит" in the folder's Вермата.ini, as the
+// operator's choice in "Выпуск" > "Порядок объявлений" leaves it.
 
 #include "BenchSupport.h"
 #include "ui/MessageBox.h"
@@ -19,6 +24,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit6.h"
 #include "ui/Windows.h"
+#include "workspace/Workspace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,11 +47,13 @@ namespace {
 constexpr int kRubrics = 50;
 
 // One timed build; -1 on failure.
-double timedBuild(int ads, const QString &templateName)
+double timedBuild(int ads, const QString &templateName, bool alphabetical)
 {
     QTemporaryDir dir;
     if (!dir.isValid() || !Bench::layDownIssueFolder(dir.path(), ads, kRubrics, templateName) ||
         !QDir::setCurrent(dir.path()))
+        return -1;
+    if (alphabetical && !Bench::writeFile(u"Вермата.ini"_s, Bench::cp1251(u"порядок = алфавит\r\n"_s)))
         return -1;
     QStringList messages;
     MessageBox::captureForTests(&messages);
@@ -61,6 +69,7 @@ double timedBuild(int ads, const QString &templateName)
     const double ms = timer.nsecsElapsed() / 1e6;
 
     const int left = Form1->grid().adCount();
+    const bool inOrder = (Form1->workspace().adOrder() == AdOrder::Order::Alphabetical) == alphabetical;
     DestroyWindows();
     MessageBox::captureForTests(nullptr);
     QDir::setCurrent(QDir::tempPath());
@@ -72,15 +81,20 @@ double timedBuild(int ads, const QString &templateName)
         std::fprintf(stderr, "%d ads left of %d\n", left, ads);
         return -1;
     }
+    if (!inOrder) {
+        std::fprintf(stderr, "the build did not use the order asked for\n");
+        return -1;
+    }
     return ms;
 }
 
 // Runs one build in a child process; its time, or -1.
-double buildInChild(int ads, const QString &templateName)
+double buildInChild(int ads, const QString &templateName, bool alphabetical = false)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {u"--child"_s, QString::number(ads), templateName});
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--child"_s, QString::number(ads), templateName, alphabetical ? u"alpha"_s : u"list"_s});
     if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
     bool ok = false;
@@ -94,10 +108,11 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0) {
         QApplication app(argc, argv);
         SetUpApplication(app);
-        const double ms = timedBuild(atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
+        const double ms =
+            timedBuild(atoi(argv[2]), QString::fromLocal8Bit(argv[3]), qstrcmp(argv[4], "alpha") == 0);
         if (ms < 0)
             return 1;
         std::printf("%.3f\n", ms);
@@ -105,6 +120,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const bool orderOnly = argc > 2 && qstrcmp(argv[2], "order") == 0;
 
     std::printf("%d runs each; ms from the click on \"&Создать\" until the ads file is rewritten\n", runs);
     std::printf("%10s %8s %8s %8s\n", "ads", "median", "min", "max");
@@ -114,6 +130,8 @@ int main(int argc, char **argv)
     for (const auto &[ads, templateName] :
          {std::pair{100000, u"template.docx"_s}, std::pair{1000000, u"template.docx"_s},
           std::pair{100000, u"styled.docx"_s}, std::pair{100000, u"lead.docx"_s}}) {
+        if (orderOnly)
+            break;
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
             const double ms = buildInChild(ads, templateName);
@@ -129,5 +147,30 @@ int main(int argc, char **argv)
         else if (figure100k == 0)
             figure100k = median;
     }
+
+    // List order and alphabetical order in turn, so that both see the same
+    // load of a shared machine.
+    std::vector<double> times[2];
+    for (int i = 0; i < runs; ++i) {
+        for (const bool alphabetical : {false, true}) {
+            const double ms = buildInChild(100000, u"template.docx"_s, alphabetical);
+            if (ms < 0)
+                return 1;
+            times[alphabetical].push_back(ms);
+        }
+    }
+    const Bench::Figures list = Bench::summarise(times[0]);
+    const Bench::Figures alphabetical = Bench::summarise(times[1]);
+    std::printf("%10d %8.0f %8.0f %8.0f list order\n", 100000, list.median, list.min, list.max);
+    std::printf("%10d %8.0f %8.0f %8.0f alphabetical order\n", 100000, alphabetical.median, alphabetical.min,
+                alphabetical.max);
+    // Each alphabetical build against the list-order build just before it:
+    // the median of these ratios is steadier than the ratio of the medians
+    // when others' work comes and goes on the machine.
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i)
+        ratios.push_back(times[1][size_t(i)] / times[0][size_t(i)]);
+    std::printf("alphabetical / list: %.2f times the medians, %.2f the median of %d pairs (bound 1.2)\n",
+                alphabetical.median / list.median, Bench::summarise(ratios).median, runs);
     return 0;
 }

@@ -22,6 +22,7 @@ const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--report"_s,
                                u"--help"_s,  u"-h"_s,        u"--version"_s};
 const QString kPdf = u"--pdf"_s;
 const QStringList kPathOptions = {u"--ads"_s, u"--rubrics"_s, u"--template"_s};
+const QString kOrder = u"--order"_s;
 
 const QString kHelp = uR"(Использование / Usage:
   vermata                       открыть редактор / open the editor
@@ -42,6 +43,11 @@ const QString kHelp = uR"(Использование / Usage:
   --ads ПУТЬ        файл объявлений (по умолчанию x.txt) / ads file (default x.txt)
   --rubrics ПУТЬ    список рубрик (по умолчанию Рубрики.txt) / rubric list (default Рубрики.txt)
   --template ПУТЬ   шаблон (по умолчанию Шаблон.doc) / template (default Шаблон.doc)
+  --order list|alpha
+                    порядок объявлений в рубрике: как в списке или по алфавиту;
+                    только на этот запуск, вместо «порядок» в Вермата.ini /
+                    order of the ads within each rubric: as listed or alphabetical;
+                    for this run only, instead of "порядок" in Вермата.ini
 
 Сборка работает в текущей папке так же, как кнопка «Создать»: заполняет файлы
 рубрик, сохраняет выпуск, записывает его в папку «Выпуски» и снимает с каждого
@@ -185,10 +191,11 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString csvPath;
     bool pdf = false;
     QString windowOption; // the first; refused after any unknown option
+    std::optional<AdOrder::Order> order;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        const bool takesValue =
-            argument == u"--build"_s || argument == u"--csv"_s || kPathOptions.contains(argument);
+        const bool takesValue = argument == u"--build"_s || argument == u"--csv"_s || argument == kOrder ||
+                                kPathOptions.contains(argument);
         if (argument == u"--report"_s && i + 3 >= arguments.size()) {
             err << u"Ключу --report нужны вид отчёта и две даты: --report issues С ПО. Справка: vermata --help"_s
                 << Qt::endl;
@@ -221,6 +228,14 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             workspace.setRubricsPath(arguments[++i]);
         } else if (argument == u"--template"_s) {
             workspace.setTemplatePath(arguments[++i]);
+        } else if (argument == kOrder) {
+            order = AdOrder::fromOptionName(arguments[++i]);
+            if (!order) {
+                err << u"Ключ --order принимает list (как в списке) или alpha (по алфавиту), а не «%1». "
+                       u"Справка: vermata --help"_s.arg(arguments[i])
+                    << Qt::endl;
+                return UsageError;
+            }
         } else if (const qsizetype length = windowOptionLength(arguments, i); length > 0) {
             if (windowOption.isEmpty())
                 windowOption = argument;
@@ -275,14 +290,22 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // build, which says so in its own words, and to the preview's plan.
     QString rubricsNotice;
     const bool rubricsRead = workspace.readRubricList(&rubricsNotice).ok();
-    for (const QString &notice : {rubricsNotice, adsNotice}) {
+    QStringList notices = {rubricsNotice, adsNotice};
+    // The settings file's order, unless the command line gives one; what is
+    // wrong with the file is said, and the work goes on with the defaults.
+    if (order) {
+        workspace.setAdOrder(*order);
+    } else if (Status settings = workspace.loadSettings(&notices); !settings) {
+        notices << settings.message();
+    }
+    for (const QString &notice : std::as_const(notices)) {
         if (!notice.isEmpty())
             err << u"Предупреждение: "_s << messageForDisplay(notice) << Qt::endl;
     }
 
     if (command == u"--preview"_s) {
-        const IssuePlan::Plan plan =
-            IssuePlan::make(workspace.ads().ads(), workspace.files(), workspace.rateCard());
+        const IssuePlan::Plan plan = IssuePlan::make(workspace.ads().ads(), workspace.files(),
+                                                     workspace.rateCard(), workspace.adOrder());
         out << IssuePlan::toText(plan, workspace.ads().ads());
         out.flush();
         // The plan lists every problem; standard error says why the build

@@ -5,8 +5,8 @@
 class QTextStream;
 
 // Building an issue without a window, for scripts and scheduled jobs:
-//   vermata --build TARGET [--ads PATH] [--rubrics PATH] [--template PATH]
-//   vermata --preview [--ads PATH] [--rubrics PATH] [--template PATH]
+//   vermata --build TARGET [--ads PATH] [--rubrics PATH] [--template PATH] [--order list|alpha]
+//   vermata --preview [--ads PATH] [--rubrics PATH] [--template PATH] [--order list|alpha]
 //   vermata --pdf [--ads PATH], or --pdf beside --build: a PDF of the issue
 //   document last built (through LibreOffice)
 //   vermata --help, vermata --version

@@ -54,6 +54,8 @@ QJsonObject toJson(const Record &record)
     for (const QString &rubric : record.rubricOrder)
         rubrics.append(QJsonObject{{u"rubric"_s, rubric}, {u"ads"_s, record.adsPerRubric.value(rubric)}});
     o[u"rubrics"_s] = rubrics;
+    if (record.order != AdOrder::Order::List)
+        o[u"order"_s] = AdOrder::optionName(record.order);
     if (record.takenBackAt)
         o[u"takenBackAt"_s] = record.takenBackAt->toString(Qt::ISODateWithMs);
     // Whole kopecks: JSON numbers hold every amount the program works with
@@ -84,6 +86,7 @@ std::optional<Record> fromJson(const QByteArray &bytes, const QString &folder)
             record.rubricOrder.append(rubric);
         record.adsPerRubric[rubric] = entry[u"ads"_s].toInt();
     }
+    record.order = AdOrder::fromOptionName(o[u"order"_s].toString()).value_or(AdOrder::Order::List);
     if (o.contains(u"takenBackAt"_s))
         record.takenBackAt = QDateTime::fromString(o[u"takenBackAt"_s].toString(), Qt::ISODateWithMs);
     if (o.contains(u"sumKopecks"_s)) {

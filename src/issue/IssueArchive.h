@@ -2,6 +2,7 @@
 
 #include "data/AdList.h"
 #include "files/Status.h"
+#include "issue/AdOrder.h"
 #include "pricing/Money.h"
 #include "pricing/RateCard.h"
 
@@ -37,6 +38,9 @@ struct Record
     QList<int> removedRows;          // 1-based rows of the list before expiry
     QMap<QString, int> adsPerRubric; // printed ads per rubric line (a rubric listed twice, twice)
     QStringList rubricOrder;
+    // The order of the ads within each rubric; the manifest says "order":
+    // "alpha" for alphabetical and nothing for list order.
+    AdOrder::Order order = AdOrder::Order::List;
     std::optional<QDateTime> takenBackAt;
     // What the issue is worth by the rate card in force when it was built;
     // nothing when there was no card or it could not price the issue.

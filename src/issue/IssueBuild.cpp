@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -116,11 +117,50 @@ const QString kHeadingStyle = u"Рубрика"_s;
 const QString kAdStyle = u"Объявление"_s;
 const QString kAdLeadStyle = u"Начало объявления"_s;
 
+// The ads of one bucket in the order they are printed: as the bucket holds
+// them, or by their sort keys. The lines are copied, keys and lines each into
+// one buffer reused from rubric to rubric.
+class BucketLines
+{
+public:
+    void read(QByteArrayView bucket, AdOrder::Order order)
+    {
+        m_pool.resize(0);
+        m_ends.clear();
+        m_keys.clear();
+        TextFile::forEachLine(bucket, [&](QByteArrayView line) {
+            m_pool.append(line.data(), line.size());
+            m_ends.push_back(m_pool.size());
+            if (order == AdOrder::Order::Alphabetical)
+                m_keys.add(line);
+        });
+        m_order.resize(m_ends.size());
+        std::iota(m_order.begin(), m_order.end(), 0);
+        if (order == AdOrder::Order::Alphabetical)
+            m_keys.sortStable(m_order);
+    }
+    size_t count() const { return m_order.size(); }
+    // The i-th line to print.
+    QByteArrayView line(size_t i) const
+    {
+        const int at = m_order[i];
+        const qsizetype begin = at == 0 ? 0 : m_ends[size_t(at - 1)];
+        return QByteArrayView(m_pool.constData() + begin, m_ends[size_t(at)] - begin);
+    }
+
+private:
+    QByteArray m_pool;
+    std::vector<qsizetype> m_ends;
+    AdOrder::SortKeys m_keys;
+    std::vector<int> m_order;
+};
+
 Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, Report *report,
               const Typesetting &typesetting)
 {
     const int leadWords = leadWordsIn(engine, typesetting);
     QByteArray bucket;
+    BucketLines lines;
     QString text;
     for (const QByteArray &line : rubricLines) {
         const QString rubric = Cp1251::decode(line);
@@ -128,15 +168,14 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
             return s;
         if (Status read = TextFile::readInto(RubricListFile::bucketPath(rubric), bucket); !read)
             return read;
+        lines.read(bucket, typesetting.order);
         Status appended;
         int printed = 0;
-        TextFile::forEachLine(bucket, [&](QByteArrayView ad) {
-            if (!appended)
-                return;
-            Cp1251::decodeInto(ad, text);
+        for (size_t i = 0; i < lines.count() && appended; ++i) {
+            Cp1251::decodeInto(lines.line(i), text);
             appended = appendAd(engine, text, leadWords);
             ++printed;
-        });
+        }
         if (report)
             report->printed.append({rubric, printed});
         if (!appended)

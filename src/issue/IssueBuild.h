@@ -2,6 +2,7 @@
 
 #include "data/AdList.h"
 #include "files/Status.h"
+#include "issue/AdOrder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,7 +17,8 @@ class DocumentAssembler;
 // named after it with ".txt" in the working folder) are emptied and refilled
 // from the ads, and the document is built from the template through the
 // engine: for each line of the rubric list its heading, then the lines of its
-// bucket, i.e. the ads of that rubric in list order. Charging the issue to the
+// bucket, i.e. the ads of that rubric in list order, or alphabetically
+// (AdOrder; the buckets keep list order either way). Charging the issue to the
 // ads is Expiry's part and comes after a build that succeeded.
 namespace IssueBuild {
 
@@ -96,7 +98,8 @@ struct Report
 };
 struct Typesetting
 {
-    int leadWords = 1; // how many first words of an ad are set off (0: none)
+    int leadWords = 1;                           // how many first words of an ad are set off (0: none)
+    AdOrder::Order order = AdOrder::Order::List; // of each rubric's ads in the document
 };
 Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report = nullptr,
                const Typesetting &typesetting = {});

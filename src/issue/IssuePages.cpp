@@ -42,7 +42,7 @@ Result<QByteArray> typesetPdf(const AdList &ads, const IssueBuild::Files &files,
 {
     if (const QString reason = PdfExport::unavailableReason(options.office); !reason.isEmpty())
         return Status::failure(reason);
-    const IssuePlan::Plan plan = IssuePlan::make(ads, files);
+    const IssuePlan::Plan plan = IssuePlan::make(ads, files, nullptr, typesetting.order);
     for (const IssuePlan::Problem &problem : plan.problems) {
         if (problem.stopsBuild())
             return Status::failure(u"Страницы выпуска не показать: "_s + problem.message);

@@ -49,17 +49,18 @@ int countWords(QStringView text)
     return words;
 }
 
-Plan make(const AdList &ads, const IssueBuild::Files &files, const Result<std::optional<RateCard>> &card)
+Plan make(const AdList &ads, const IssueBuild::Files &files, const Result<std::optional<RateCard>> &card,
+          AdOrder::Order order)
 {
     if (!card) {
-        Plan plan = make(ads, files);
+        Plan plan = make(ads, files, nullptr, order);
         plan.problems.push_back({Problem::RateCardUnusable, {}, -1, card.status().message()});
         return plan;
     }
-    return make(ads, files, card.value() ? &*card.value() : nullptr);
+    return make(ads, files, card.value() ? &*card.value() : nullptr, order);
 }
 
-Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *card)
+Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *card, AdOrder::Order order)
 {
     Plan plan;
     plan.lastInsertion.resize(size_t(ads.count()));
@@ -112,6 +113,15 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
         }
         rubricOfAd[size_t(i)] = known.value();
         adsOfBucket[size_t(bucketOfRubric[size_t(known.value())])].push_back(i);
+    }
+    // The build prints each bucket's lines in this order.
+    if (order == AdOrder::Order::Alphabetical) {
+        AdOrder::SortKeys keys;
+        keys.reserve(ads.count(), 0);
+        for (int i = 0; i < ads.count(); ++i)
+            keys.add(ads.rawField(i, AdList::Text));
+        for (std::vector<int> &bucket : adsOfBucket)
+            keys.sortStable(bucket);
     }
 
     // Each printed ad is priced once, the first time it is printed. Its price

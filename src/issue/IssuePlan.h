@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/AdList.h"
+#include "issue/AdOrder.h"
 #include "issue/IssueBuild.h"
 #include "pricing/Money.h"
 #include "pricing/RateCard.h"
@@ -80,12 +81,16 @@ struct Plan
 // problem that does not stop the build. An amount the card cannot price is a
 // problem too, and then the plan has no prices. Without a card (null) the
 // plan is priced not at all.
-Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *card = nullptr);
+//
+// order is the order of each section's ads, as the build prints them.
+Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *card = nullptr,
+          AdOrder::Order order = AdOrder::Order::List);
 
 // The same with the card as the working folder's file reads (RateCardFile):
 // no file is no card; a card that cannot be read is a problem that does not
 // stop the build, and the plan has no prices.
-Plan make(const AdList &ads, const IssueBuild::Files &files, const Result<std::optional<RateCard>> &card);
+Plan make(const AdList &ads, const IssueBuild::Files &files, const Result<std::optional<RateCard>> &card,
+          AdOrder::Order order = AdOrder::Order::List);
 
 // The plan as plain text, one line per heading, ad, problem and total.
 QString toText(const Plan &plan, const AdList &ads);

@@ -104,7 +104,8 @@ void IssuePagesWindow::showPages()
     OfficeProgress progress(u"LibreOffice вёрстает страницы выпуска…"_s, owner);
     QCoreApplication::processEvents();
     const Result<QByteArray> pdf =
-        IssuePages::typesetPdf(m_workspace.ads().ads(), m_workspace.files(), m_engine, progress.options());
+        IssuePages::typesetPdf(m_workspace.ads().ads(), m_workspace.files(), m_engine, progress.options(),
+                               m_workspace.typesetting());
     if (progress.finish())
         return;
     std::unique_ptr<Poppler::Document> document;

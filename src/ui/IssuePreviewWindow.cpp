@@ -121,7 +121,8 @@ IssuePreviewWindow::IssuePreviewWindow(Workspace &workspace, QWidget *parent)
 void IssuePreviewWindow::refresh()
 {
     m_model->setPlan(nullptr);
-    m_plan = IssuePlan::make(m_workspace.ads().ads(), m_workspace.files(), m_workspace.rateCard());
+    m_plan = IssuePlan::make(m_workspace.ads().ads(), m_workspace.files(), m_workspace.rateCard(),
+                             m_workspace.adOrder());
 
     m_model->setPlan(&m_plan);
 

@@ -8,6 +8,7 @@
 #include "ui/OfficeProgress.h"
 #include "ui/Pictures.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -144,6 +145,17 @@ void TForm1::buildMenu()
     QMenu *issueMenu = menuBar()->addMenu(QStringLiteral("Выпуск"));
     issueMenu->setObjectName(QStringLiteral("IssueMenu"));
     PreviewIssueAction = issueMenu->addAction(QStringLiteral("Предпросмотр…"));
+    QMenu *adOrderMenu = issueMenu->addMenu(QStringLiteral("Порядок объявлений"));
+    adOrderMenu->setObjectName(QStringLiteral("AdOrderMenu"));
+    auto *adOrders = new QActionGroup(adOrderMenu);
+    adOrders->setExclusive(true);
+    ListOrderItem = adOrderMenu->addAction(QStringLiteral("Как в списке"));
+    AlphabeticalOrderItem = adOrderMenu->addAction(QStringLiteral("По алфавиту"));
+    for (QAction *item : {ListOrderItem, AlphabeticalOrderItem}) {
+        item->setCheckable(true);
+        adOrders->addAction(item);
+    }
+    showAdOrder();
     TakeBackIssueAction = issueMenu->addAction(QStringLiteral("Отменить последний выпуск"));
     issueMenu->addSeparator();
     SavePdfAction = issueMenu->addAction(QStringLiteral("Сохранить в PDF…"));
@@ -179,6 +191,8 @@ void TForm1::buildMenu()
                  {SavePdfAction, "SavePdfAction"},
                  {IssuePagesAction, "IssuePagesAction"},
                  {RateCardItem, "RateCardItem"},
+                 {ListOrderItem, "ListOrderItem"},
+                 {AlphabeticalOrderItem, "AlphabeticalOrderItem"},
                  {IssueCostItem, "IssueCostItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
@@ -190,6 +204,8 @@ void TForm1::buildMenu()
     connect(SavePdfAction, &QAction::triggered, this, &TForm1::SavePdfClick);
     connect(IssuePagesAction, &QAction::triggered, this, &TForm1::issuePagesRequested);
     connect(RateCardItem, &QAction::triggered, this, &TForm1::rateCardRequested);
+    connect(adOrders, &QActionGroup::triggered, this, &TForm1::AdOrderItemClick);
+    connect(adOrderMenu, &QMenu::aboutToShow, this, &TForm1::showAdOrder);
     connect(IssueCostItem, &QAction::triggered, this, &TForm1::issueCostRequested);
 }
 
@@ -428,11 +444,17 @@ void TForm1::FormCreate()
     const Status rubrics = LoadRubricList(&rubricsNotice);
     WriteHeadings();
     const Status ads = LoadAdsFile(&adsNotice);
+    // What is wrong with the settings file is said; its defaults stand meanwhile.
+    QStringList settingsNotices;
+    const Status settings = m_workspace.loadSettings(&settingsNotices);
+    showAdOrder();
     reportFailure(locked);
     reportFailure(rubrics);
     reportNotice(rubricsNotice);
     reportFailure(ads);
     reportNotice(adsNotice);
+    reportFailure(settings);
+    reportNotice(settingsNotices.join(u'\n'));
 
     if (grid().adCount() > 0)
         placeCurrentCell(1, 0);
@@ -624,6 +646,22 @@ void TForm1::keepShownRubric()
 {
     ComboBox1->setCurrentIndex(ComboBox1->findText(m_rubricShown));
     ComboBox1->setEditText(m_rubricShown);
+}
+
+void TForm1::showAdOrder()
+{
+    const bool alphabetical = m_workspace.adOrder() == AdOrder::Order::Alphabetical;
+    AlphabeticalOrderItem->setChecked(alphabetical);
+    ListOrderItem->setChecked(!alphabetical);
+}
+
+void TForm1::AdOrderItemClick(QAction *item)
+{
+    const AdOrder::Order order =
+        item == AlphabeticalOrderItem ? AdOrder::Order::Alphabetical : AdOrder::Order::List;
+    if (order != m_workspace.adOrder())
+        reportFailure(m_workspace.saveAdOrder(order));
+    showAdOrder();
 }
 
 void TForm1::TakeBackIssueClick()

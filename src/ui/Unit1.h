@@ -62,6 +62,10 @@ public:
     void showBuiltIssue(const Workspace::BuildOutcome &outcome);
     void TakeBackIssueClick();
     void SavePdfClick();
+    // "Выпуск" > "Порядок объявлений": the item chosen is stored in the
+    // settings file; when that fails, the message says why and the check mark
+    // goes back to the order in force.
+    void AdOrderItemClick(QAction *item);
 
     // Makes row (1-based) the grid's current row as a click on it would: the
     // memo shows its text, CurrentRow follows, and the grid scrolls to it.
@@ -103,6 +107,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Checks the order item of the workspace's order.
+    void showAdOrder();
+
     // The controls and menu items by their design names, which are also their
     // objectNames: tests find them by those.
     AdGridView *StringGrid1 = nullptr;
@@ -138,6 +145,8 @@ private:
     QAction *RateCardItem = nullptr;        // Заказы > Тарифы…
     QAction *IssueCostItem = nullptr;       // Заказы > Стоимость выпусков…
     QAction *IssuePagesAction = nullptr;    // Выпуск > Страницы выпуска…
+    QAction *ListOrderItem = nullptr; // Выпуск > Порядок объявлений > Как в списке
+    QAction *AlphabeticalOrderItem = nullptr; // Выпуск > Порядок объявлений > По алфавиту
 
     // Правка: taking edits back and making them again, and finding ads.
     QAction *UndoItem = nullptr;

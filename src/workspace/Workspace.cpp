@@ -26,6 +26,8 @@ void Workspace::reset()
     m_rubricsPath = kDefaultRubricsPath;
     m_templatePath = kDefaultTemplatePath;
     m_currentRow = 1;
+    m_adOrder = AdOrder::Order::List;
+    m_leadWords = 1;
     m_locking = false;
     m_ads.replaceAll(AdList());
     m_ads.setHeadings({});
@@ -105,6 +107,56 @@ void Workspace::settleAfterKilledRuns()
     const Result<std::optional<IssueArchive::Record>> last = IssueArchive::lastStanding(m_adsPath);
     if (last && last.value() && IssueArchive::chargeMissing(*last.value(), m_adsPath))
         (void)IssueArchive::markTakenBack(*last.value(), QDateTime::currentDateTime());
+}
+
+namespace {
+
+const QStringList kOrderNames = {AdOrder::settingName(AdOrder::Order::List),
+                                 AdOrder::settingName(AdOrder::Order::Alphabetical)};
+
+} // namespace
+
+Status Workspace::loadSettings(QStringList *warnings)
+{
+    const Result<SettingsFile> settings = SettingsFile::read(SettingsFile::kFileName);
+    if (!settings)
+        return settings.status();
+    QString badOrder;
+    const int order = settings->choice(kOrderKey, kOrderNames, 0, &badOrder);
+    m_adOrder = order == 1 ? AdOrder::Order::Alphabetical : AdOrder::Order::List;
+    QString badLeadWords;
+    m_leadWords = settings->number(kLeadWordsKey, 0, kMaxLeadWords, 1, &badLeadWords);
+    if (warnings) {
+        *warnings << settings->unreadableLines();
+        for (const QString &bad : {badOrder, badLeadWords}) {
+            if (!bad.isEmpty())
+                *warnings << bad;
+        }
+    }
+    return {};
+}
+
+IssueBuild::Typesetting Workspace::typesetting() const
+{
+    return {m_leadWords, m_adOrder};
+}
+
+Status Workspace::saveAdOrder(AdOrder::Order order)
+{
+    auto refused = [](const Status &failure) {
+        return Status::failure(u"Порядок объявлений не сохранён в файле настроек «%1»: %2"_s.arg(
+                                   SettingsFile::kFileName, failure.message()),
+                               failure.code());
+    };
+    // Read again: the file may have been edited since the start.
+    Result<SettingsFile> settings = SettingsFile::read(SettingsFile::kFileName);
+    if (!settings)
+        return refused(settings.status());
+    settings->setValue(kOrderKey, AdOrder::settingName(order));
+    if (Status written = settings->write(); !written)
+        return refused(written);
+    m_adOrder = order;
+    return {};
 }
 
 Result<QStringList> Workspace::readRubricList(QString *notice) const
@@ -265,7 +317,7 @@ Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAss
     if (!outcome.document)
         return outcome;
     IssueBuild::Report report;
-    outcome.document = IssueBuild::typeset(m_ads.ads(), files(target), engine, &report);
+    outcome.document = IssueBuild::typeset(m_ads.ads(), files(target), engine, &report, typesetting());
     if (!outcome.document)
         return outcome;
 
@@ -274,6 +326,7 @@ Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAss
     record.target = QFileInfo(target).absoluteFilePath();
     record.format = IssueArchive::documentFormat(target);
     record.adsBefore = m_ads.adCount();
+    record.order = m_adOrder;
     for (const int row : Expiry::runningOut(m_ads.ads()))
         record.removedRows.append(row + 1);
     for (const auto &[rubric, printed] : report.printed) {

@@ -5,12 +5,14 @@
 #include "data/AdsFile.h"
 #include "data/RubricListModel.h"
 #include "files/FileLock.h"
+#include "files/SettingsFile.h"
 #include "files/Status.h"
+#include "issue/AdOrder.h"
 #include "issue/Expiry.h"
 #include "issue/IssueArchive.h"
 #include "issue/IssueBuild.h"
-#include "pricing/RateCardWatch.h"
 #include "pricing/RateCard.h"
+#include "pricing/RateCardWatch.h"
 #include "workspace/EditHistory.h"
 
 #include <QString>
@@ -35,7 +37,7 @@ public:
     static inline const QString kDefaultRubricsPath = QStringLiteral("Рубрики.txt");
     static inline const QString kDefaultTemplatePath = QStringLiteral("Шаблон.doc");
 
-    // Back to the state of a new run: default paths, CurrentRow 1, no ads,
+    // Back to the state of a new run: default paths, list order, CurrentRow 1, no ads,
     // no headings, no rubrics, no edit history, no lock, and nothing known
     // about any ads file.
     void reset();
@@ -84,6 +86,30 @@ public:
     // to it like the buckets) as the file is now: none (no such file), one, or
     // why the file is no card. Cheap to ask again (RateCardWatch).
     const Result<std::optional<RateCard>> &rateCard() { return m_rateCard.current(); }
+
+    // The order of the ads within each rubric of an issue, which the build
+    // and the preview use: list order until loadSettings() reads another.
+    AdOrder::Order adOrder() const { return m_adOrder; }
+    // For this run only (the command line's --order): the settings file is
+    // left as it is.
+    void setAdOrder(AdOrder::Order order) { m_adOrder = order; }
+    // Sets the order and stores it in the settings file of the working folder
+    // (SettingsFile::kFileName, key kOrderKey), keeping the file's other
+    // lines. On failure the order stays as it was.
+    Status saveAdOrder(AdOrder::Order order);
+    // How the issue is typeset: adOrder(), and how many first words of each
+    // ad a template with «Начало объявления» sets off (the settings file's
+    // kLeadWordsKey, 1 unless it says otherwise, 0 for none).
+    IssueBuild::Typesetting typesetting() const;
+    // Reads the settings file of the working folder: adOrder() and the first
+    // words set off from it. A missing file sets nothing; a bad value leaves
+    // the default and adds its message to warnings (when given), as does a
+    // line that sets nothing. A file that cannot be read is returned as a
+    // failure, the defaults kept.
+    Status loadSettings(QStringList *warnings = nullptr);
+    static inline const QString kOrderKey = QStringLiteral("порядок");
+    static inline const QString kLeadWordsKey = QStringLiteral("первые слова");
+    static constexpr int kMaxLeadWords = 10;
 
     // The names of the rubric list file at rubricsPath. notice, when given,
     // is set to the message for a file not read whole, or emptied.
@@ -147,7 +173,7 @@ public:
         Status saved; // the rewrite of the ads file after expiry
     };
 
-    // Typesets the issue into target (see IssueBuild), records it in the
+    // Typesets the issue into target (see IssueBuild) in adOrder(), records it in the
     // issue archive beside the ads file (with the rate card in force and the
     // issue's sum by it, when the card prices the issue as the preview
     // does), then charges it to the ads: one
@@ -183,6 +209,8 @@ private:
     QString m_rubricsPath;
     QString m_templatePath;
     int m_currentRow = 1;
+    AdOrder::Order m_adOrder = AdOrder::Order::List;
+    int m_leadWords = 1;
     bool m_locking = false; // lockAds() was called: a new ads path is locked at once
     AdGridModel m_ads;
     RubricListModel m_rubrics;

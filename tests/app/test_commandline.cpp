@@ -108,6 +108,11 @@ private Q_SLOTS:
     void unknownOptions_data();
     void unknownOptions();
     void version();
+    void orderOption_data();
+    void orderOption();
+    void orderFromTheSettingsFile_data();
+    void orderFromTheSettingsFile();
+    void buildInAlphabeticalOrder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -643,6 +648,152 @@ void TestCommandLine::version()
     const Run withPdf = runCommand({u"--version"_s, u"--pdf"_s});
     QCOMPARE(withPdf.status, int(CommandLine::UsageError));
     QVERIFY2(withPdf.err.startsWith(u"Ключ --pdf можно дать"_s), qPrintable(withPdf.err));
+}
+
+namespace {
+
+// Where the preview prints the two ads of "Авто": "list" or "alpha".
+QString autoOrderIn(const QString &preview)
+{
+    const qsizetype garage = preview.indexOf(u"1. Продам гараж"_s);
+    const qsizetype tyres = preview.indexOf(u"3. Куплю шины"_s);
+    if (garage < 0 || tyres < 0)
+        return u"<missing>"_s;
+    return garage < tyres ? u"list"_s : u"alpha"_s;
+}
+
+const QString kBadOrder =
+    u"Ключ --order принимает list (как в списке) или alpha (по алфавиту), а не «%1». Справка: vermata --help\n"_s;
+
+} // namespace
+
+void TestCommandLine::orderOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("order"); // of the preview's ads; empty: no preview
+
+    QTest::addRow("none") << QStringList{u"--preview"_s} << 0 << u""_s << u"list"_s;
+    QTest::addRow("alpha") << QStringList{u"--preview"_s, u"--order"_s, u"alpha"_s} << 0 << u""_s
+                           << u"alpha"_s;
+    QTest::addRow("list") << QStringList{u"--preview"_s, u"--order"_s, u"list"_s} << 0 << u""_s << u"list"_s;
+    QTest::addRow("before the command")
+        << QStringList{u"--order"_s, u"alpha"_s, u"--preview"_s} << 0 << u""_s << u"alpha"_s;
+    QTest::addRow("the last one counts")
+        << QStringList{u"--order"_s, u"alpha"_s, u"--preview"_s, u"--order"_s, u"list"_s} << 0 << u""_s
+        << u"list"_s;
+    QTest::addRow("misspelt") << QStringList{u"--preview"_s, u"--order"_s, u"alphabet"_s} << 2
+                              << kBadOrder.arg(u"alphabet"_s) << u""_s;
+    QTest::addRow("another case") << QStringList{u"--preview"_s, u"--order"_s, u"Alpha"_s} << 2
+                                  << kBadOrder.arg(u"Alpha"_s) << u""_s;
+    QTest::addRow("the settings file's word")
+        << QStringList{u"--build"_s, u"Выпуск.docx"_s, u"--order"_s, u"алфавит"_s} << 2
+        << kBadOrder.arg(u"алфавит"_s) << u""_s;
+    QTest::addRow("empty") << QStringList{u"--preview"_s, u"--order"_s, u""_s} << 2 << kBadOrder.arg(u""_s)
+                           << u""_s;
+    QTest::addRow("no value") << QStringList{u"--preview"_s, u"--order"_s} << 2
+                              << u"Ключу --order нужно значение. Справка: vermata --help\n"_s << u""_s;
+    QTest::addRow("with --pdf and a bad value")
+        << QStringList{u"--pdf"_s, u"--order"_s, u"abc"_s} << 2 << kBadOrder.arg(u"abc"_s) << u""_s;
+}
+
+// --order for this run: the preview follows it; a bad value is a usage error
+// that does nothing, in the real program too.
+void TestCommandLine::orderOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QFETCH(QString, order);
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+    for (const Run &run : {runCommand(arguments), runProgram(arguments)}) {
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.err, err);
+        if (order.isEmpty())
+            QCOMPARE(run.out, QString());
+        else
+            QCOMPARE(autoOrderIn(run.out), order);
+    }
+    QCOMPARE(listing(m_dir->path()), before); // no settings file made
+    QVERIFY(runCommand({u"--help"_s}).out.contains(u"--order list|alpha"_s));
+}
+
+void TestCommandLine::orderFromTheSettingsFile_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("err");
+
+    QTest::addRow("алфавит") << u"порядок = алфавит\r\n"_s << QStringList() << u"alpha"_s << u""_s;
+    QTest::addRow("список") << u"порядок = список\r\n"_s << QStringList() << u"list"_s << u""_s;
+    QTest::addRow("other keys only") << u"; позже\r\nсервер = http://x\r\n"_s << QStringList() << u"list"_s
+                                     << u""_s;
+    QTest::addRow("overridden by list")
+        << u"порядок = алфавит\r\n"_s << QStringList{u"--order"_s, u"list"_s} << u"list"_s << u""_s;
+    QTest::addRow("overridden by alpha")
+        << u"порядок = список\r\n"_s << QStringList{u"--order"_s, u"alpha"_s} << u"alpha"_s << u""_s;
+    QTest::addRow("bad value") << u"; настройки\r\nпорядок = по алфавиту\r\n"_s << QStringList() << u"list"_s
+                               << u"Предупреждение: Файл настроек «Вермата.ini», строка 2: у ключа «порядок» "
+                                  u"значение «по алфавиту», "
+                                  u"а должно быть «список» или «алфавит». Пока используется «список».\n"_s;
+    QTest::addRow("bad value, overridden")
+        << u"порядок = по алфавиту\r\n"_s << QStringList{u"--order"_s, u"alpha"_s} << u"alpha"_s << u""_s;
+    QTest::addRow("a line that sets nothing")
+        << u"порядок алфавит\r\n"_s << QStringList() << u"list"_s
+        << u"Предупреждение: Файл настроек «Вермата.ini», строка 1: «порядок алфавит» — не настройка вида "
+           u"«ключ = значение»; строка пропущена.\n"_s;
+}
+
+// The settings file of the working folder sets the order; --order overrides
+// it for the run and leaves the file as it was.
+void TestCommandLine::orderFromTheSettingsFile()
+{
+    QFETCH(QString, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, order);
+    QFETCH(QString, err);
+    QVERIFY(write(u"Вермата.ini"_s, cp1251(settings)));
+    const QMap<QString, QByteArray> before = listing(m_dir->path());
+    for (const Run &run : {runCommand(QStringList{u"--preview"_s} + arguments),
+                           runProgram(QStringList{u"--preview"_s} + arguments)}) {
+        QCOMPARE(run.status, int(CommandLine::Success));
+        QCOMPARE(autoOrderIn(run.out), order);
+        QCOMPARE(run.err, err);
+    }
+    QCOMPARE(listing(m_dir->path()), before);
+}
+
+// --build --order alpha prints the document in that order, records it, and
+// writes the rubric files and the ads file as a list-order build does.
+void TestCommandLine::buildInAlphabeticalOrder()
+{
+    QTemporaryDir twin;
+    for (const QString &name : QDir().entryList(QDir::Files))
+        QVERIFY(QFile::copy(name, QDir(twin.path()).filePath(name)));
+
+    const Run run = runProgram({u"--build"_s, u"Выпуск.docx"_s, u"--order"_s, u"alpha"_s});
+    QCOMPARE(run.status, int(CommandLine::Success));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QStringList paragraphs;
+    QString error;
+    QVERIFY2(WordTest::readParagraphs(u"docx"_s, u"Выпуск.docx"_s, paragraphs, error), qPrintable(error));
+    QCOMPARE(
+        paragraphs.mid(paragraphs.indexOf(u"Авто"_s)),
+        (QStringList{u"Авто"_s, u"Куплю шины"_s, u"Продам гараж"_s, u"Работа"_s, u"Требуется продавец"_s}));
+    const QStringList records = QDir(u"Выпуски"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(records.size(), 1);
+    QVERIFY(read(u"Выпуски/"_s + records[0] + u"/manifest.json"_s).contains("\"order\": \"alpha\""));
+    QVERIFY(!QFile::exists(u"Вермата.ini"_s));
+
+    QVERIFY(QDir::setCurrent(twin.path()));
+    const Run inList = runProgram({u"--build"_s, u"Выпуск.docx"_s});
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QCOMPARE(inList.status, int(CommandLine::Success));
+    for (const QString &name : {u"x.txt"_s, u"Авто.txt"_s, u"Работа.txt"_s})
+        QCOMPARE(read(name), read(QDir(twin.path()).filePath(name)));
+    QCOMPARE(read(u"Авто.txt"_s), cp1251(u"Продам гараж\r\nКуплю шины\r\n"_s));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

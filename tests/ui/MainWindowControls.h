@@ -52,6 +52,8 @@ struct MainWindowControls
     QAction *SavePdfAction;
     QAction *IssuePagesAction;
     QAction *RateCardItem;
+    QAction *ListOrderItem;
+    QAction *AlphabeticalOrderItem;
     QAction *IssueCostItem;
     QAction *UndoItem;
     QAction *RedoItem;
@@ -108,6 +110,8 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "SavePdfAction"),
                  namedChild<QAction>(w, "IssuePagesAction"),
                  namedChild<QAction>(w, "RateCardItem"),
+                 namedChild<QAction>(w, "ListOrderItem"),
+                 namedChild<QAction>(w, "AlphabeticalOrderItem"),
                  namedChild<QAction>(w, "IssueCostItem"),
                  namedChild<QAction>(w, "UndoItem"),
                  namedChild<QAction>(w, "RedoItem"),
