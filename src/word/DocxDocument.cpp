@@ -3,6 +3,7 @@
 
 #include "word/BlockBuffer.h"
 #include "word/Formats.h"
+#include "word/LayoutReaders.h"
 #include "word/ParagraphText.h"
 #include "word/WordErrors.h"
 #include "word/XmlPart.h"
@@ -111,6 +112,10 @@ public:
         return ZipArchive::heldBytes(m_entries) + m_head.capacity() + m_body.capacity() + m_tail.capacity();
     }
     QString lastParagraphText() const override { return m_lastParagraphText; }
+    TemplateLayout layout(const QString &headingStyle, const QString &adStyle) const override
+    {
+        return m_layout.finish(headingStyle, adStyle);
+    }
 
 private:
     qsizetype find(const QByteArray &part) const { return m_index.value(part.toLower(), -1); }
@@ -160,6 +165,7 @@ private:
     };
     QHash<QString, Styled> m_styles;
     std::string m_prefix;
+    LayoutRead::DocxLayout m_layout;
 };
 
 Status DocxDocument::findMainPart(QByteArray &mainPart)
@@ -267,9 +273,15 @@ Status DocxDocument::readParagraphStyles(const QByteArray &mainPart)
         return status;
     qsizetype stylesIndex = -1;
     for (const pugi::xml_node &rel : rels.document_element().children()) {
-        if (endsWith(rel.attribute("Type").value(), "/styles") &&
-            std::strcmp(rel.attribute("TargetMode").value(), "External") != 0)
+        if (std::strcmp(rel.attribute("TargetMode").value(), "External") == 0)
+            continue;
+        if (endsWith(rel.attribute("Type").value(), "/styles"))
             stylesIndex = find(resolvePart(folderOf(mainPart), rel.attribute("Target").value()));
+        else if (endsWith(rel.attribute("Type").value(), "/theme"))
+            if (const qsizetype theme =
+                    find(resolvePart(folderOf(mainPart), rel.attribute("Target").value()));
+                theme >= 0 && m_entries[theme].data.size() <= m_limits.maxPartSize)
+                m_layout.readTheme(m_entries[theme].data);
     }
     if (stylesIndex < 0)
         return {};
@@ -280,6 +292,7 @@ Status DocxDocument::readParagraphStyles(const QByteArray &mainPart)
     std::string w;
     if (!wordPrefix(root, w))
         return {};
+    m_layout.readStyles(root, w);
     const QByteArray p = QByteArray::fromStdString(m_prefix);
     // pugixml keeps the name it is given while it walks: the strings must outlive the loop.
     const std::string typeName = w + "type", idName = w + "styleId", nameName = w + "name", val = w + "val",
@@ -362,6 +375,8 @@ Status DocxDocument::prepareMainPart(qsizetype index)
                 m_lastParagraphText += u'\n';
         }
     }
+
+    m_layout.readBody(body, w, insertBefore, lastParagraph);
 
     pugi::xml_document scratch;
     pugi::xml_node pPr = scratch.append_copy(lastParagraph.child(pPrName.c_str()));

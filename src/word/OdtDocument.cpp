@@ -2,6 +2,7 @@
 
 #include "word/BlockBuffer.h"
 #include "word/Formats.h"
+#include "word/LayoutReaders.h"
 #include "word/ParagraphText.h"
 #include "word/WordErrors.h"
 #include "word/XmlPart.h"
@@ -210,6 +211,10 @@ public:
         return ZipArchive::heldBytes(m_entries) + m_head.capacity() + m_body.capacity() + m_tail.capacity();
     }
     QString lastParagraphText() const override { return m_lastParagraphText; }
+    TemplateLayout layout(const QString &headingStyle, const QString &adStyle) const override
+    {
+        return m_layout.finish(headingStyle, adStyle);
+    }
 
 private:
     qsizetype find(const QByteArray &name) const
@@ -266,6 +271,7 @@ private:
     QByteArray m_itemClose;
     QByteArray m_textPrefix;
     std::string m_stylePrefix;
+    LayoutRead::OdtLayout m_layout;
 };
 
 Status OdtDocument::load()
@@ -287,8 +293,10 @@ Status OdtDocument::load()
         std::string office;
         const pugi::xml_node root = styles.document_element();
         if (XmlPart::prefixFor(root, kOfficeNamespace, office) &&
-            XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix))
+            XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix)) {
             collectParagraphStyles(root.child((office + "styles").c_str()));
+            m_layout.readStyles(root, office, m_stylePrefix);
+        }
     }
     if (type == kTextTemplateType) {
         m_entries[m_mimetypeIndex].data = kTextType;
@@ -325,8 +333,11 @@ Status OdtDocument::prepareContent(qsizetype index)
     m_itemClose = itemClose;
     m_textPrefix = t;
     // Automatic paragraph styles of content.xml may be chosen by name too.
-    if (XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix))
+    if (XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix)) {
         collectParagraphStyles(root.child((office + "automatic-styles").c_str()));
+        m_layout.readStyles(root, office, m_stylePrefix);
+    }
+    m_layout.readBody(officeText, text, placement.container, placement.lastParagraph);
     m_paragraphOpen = itemOpen + '<' + t + 'p';
     if (const pugi::xml_attribute style = placement.lastParagraph.attribute((text + "style-name").c_str())) {
         m_paragraphOpen += ' ' + t + "style-name=\"";
