@@ -91,4 +91,10 @@ struct Report
 };
 Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report = nullptr);
 
+// The paragraph styles typeset() asks the engine for: a heading's, an ad's.
+// Templates opt in to newspaper typesetting by defining paragraph styles of
+// these names; without them every paragraph looks like the template's last.
+QString headingStyle();
+QString adStyle();
+
 } // namespace IssueBuild
