@@ -89,11 +89,6 @@ char32_t codePoint(QStringView text, qsizetype &i)
     return unit;
 }
 
-bool isDigit(char32_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 } // namespace
 
 Face::~Face()
@@ -189,15 +184,18 @@ const Face &Fonts::face(const QString &family, bool bold, bool italic)
         face->m_unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
         face->m_kerning = FT_HAS_KERNING(ft);
         // LibreOffice's line: the Windows ascent and descent where the font
-        // has them, else the horizontal header's.
+        // has them, else the horizontal header's, and the external leading
+        // that the horizontal header's line gap adds to them.
+        const double hheaLine = ft->height; // ascender, descender and line gap
         double ascent = ft->ascender, descent = -ft->descender;
         if (const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
             os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
             ascent = os2->usWinAscent;
             descent = os2->usWinDescent;
         }
+        const double leading = std::max(0.0, hheaLine - (ascent + descent));
         if (ascent + descent > 0)
-            face->m_lineHeight = (ascent + descent) / face->m_unitsPerEm;
+            face->m_lineHeight = (ascent + descent + leading) / face->m_unitsPerEm;
         face->m_fallbackAdvance = 0.5;
         const double n = face->advance(u'n');
         if (n > 0)
@@ -228,7 +226,9 @@ int countLines(QStringView text, const Paragraph &p)
     const Face &face = *p.face;
     const double size = p.sizePt;
     constexpr double kTabStop = 35.45; // 1.25 cm, the word processors' default
-    constexpr double kSlack = 0.01;    // rounding of positions
+    // LibreOffice places characters in whole twips: a line a twip or two
+    // wider than the column still fits.
+    constexpr double kSlack = 0.1;
     int lines = 1;
     double available = p.firstWidthPt;
     double x = 0; // the line so far, blanks after its last word included
@@ -293,9 +293,10 @@ int countLines(QStringView text, const Paragraph &p)
         piece += w;
         widths.push_back(w);
         if (breaksAfter(c)) {
-            // Not inside a number ("10-15") and not before a blank, where the blank breaks.
+            // Before a blank the blank breaks. LibreOffice breaks between
+            // digits too ("Тел. 8-" / "912-345").
             const char32_t next = i + 1 < n ? char32_t(text[i + 1].unicode()) : 0;
-            if (next && !isDigit(next) && !isBlank(next))
+            if (next && !isBlank(next))
                 place();
         }
     }

@@ -78,7 +78,7 @@ private:
 };
 
 // How lines break in a paragraph of one font: at blanks (which hang at the
-// end of a line), after a hyphen or dash that is not before a digit, at line
+// end of a line), after a hyphen or dash, digits or not around it, at line
 // breaks; a word longer than the line is broken between characters.
 struct Paragraph
 {
