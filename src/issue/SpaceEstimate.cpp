@@ -23,7 +23,9 @@ struct Measured
     TextMeasure::Paragraph paragraph(double columnWidthPt) const
     {
         const double width = std::max(1.0, columnWidthPt - format.leftPt - format.rightPt);
-        return {face, format.sizePt, format.upperCase, std::max(1.0, width - format.firstLinePt), width};
+        return {
+            face, format.sizePt, format.upperCase, format.kerning, std::max(1.0, width - format.firstLinePt),
+            width};
     }
     double height(int lines) const { return lines * lineHeightPt + format.beforePt + format.afterPt; }
 };
@@ -152,8 +154,8 @@ Estimate estimate(const IssuePlan::Plan &plan, const AdList &ads, const Template
     for (const TemplateParagraph &paragraph : layout.body) {
         const TextFormat &f = paragraph.format;
         const QString key = f.font + u'|' + QString::number(f.sizePt) + u'|' + QString::number(int(f.bold)) +
-                            QString::number(int(f.italic)) + u'|' + QString::number(int(f.spacing)) + u'|' +
-                            QString::number(f.spacingValue);
+                            QString::number(int(f.italic)) + QString::number(int(f.kerning)) + u'|' +
+                            QString::number(int(f.spacing)) + u'|' + QString::number(f.spacingValue);
         auto known = bodyFormats.constFind(key);
         if (known == bodyFormats.cend())
             known = bodyFormats.insert(key, measure(f, fonts, result.notes, noted));

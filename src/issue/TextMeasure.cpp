@@ -205,7 +205,7 @@ const Face &Fonts::face(const QString &family, bool bold, bool italic)
     return *face;
 }
 
-double width(QStringView text, const Face &face, double sizePt, bool upperCase)
+double width(QStringView text, const Face &face, double sizePt, bool upperCase, bool kerning)
 {
     double total = 0;
     char32_t previous = 0;
@@ -214,7 +214,7 @@ double width(QStringView text, const Face &face, double sizePt, bool upperCase)
         if (upperCase)
             c = QChar::toUpper(c);
         total += face.advance(c);
-        if (previous)
+        if (previous && kerning)
             total += face.kerning(previous, c);
         previous = c;
     }
@@ -287,7 +287,7 @@ int countLines(QStringView text, const Paragraph &p)
             continue;
         }
         double w = face.advance(c) * size;
-        if (previous)
+        if (previous && p.kerning)
             w += face.kerning(previous, c) * size;
         previous = c;
         piece += w;

@@ -85,6 +85,7 @@ struct Paragraph
     const Face *face = nullptr;
     double sizePt = 12;
     bool upperCase = false;
+    bool kerning = false;    // pairs of letters kerned, where the font has a kerning table
     double firstWidthPt = 0; // the first line's width
     double widthPt = 0;      // every other line's
 };
@@ -93,6 +94,6 @@ struct Paragraph
 int countLines(QStringView text, const Paragraph &paragraph);
 
 // The width of text on one line, in points.
-double width(QStringView text, const Face &face, double sizePt, bool upperCase = false);
+double width(QStringView text, const Face &face, double sizePt, bool upperCase = false, bool kerning = false);
 
 } // namespace TextMeasure

@@ -22,7 +22,7 @@ struct PartialFormat
     std::optional<QString> font;
     std::optional<double> sizePt;
     std::optional<double> sizePercent; // of the size below (OpenDocument)
-    std::optional<bool> bold, italic, upperCase;
+    std::optional<bool> bold, italic, upperCase, kerning;
     std::optional<double> leftPt, rightPt, firstLinePt, beforePt, afterPt;
     std::optional<TextFormat::Spacing> spacing;
     std::optional<double> spacingValue;

@@ -28,6 +28,8 @@ void PartialFormat::applyTo(TextFormat &format) const
         format.italic = *italic;
     if (upperCase)
         format.upperCase = *upperCase;
+    if (kerning)
+        format.kerning = *kerning;
     if (leftPt)
         format.leftPt = *leftPt;
     if (rightPt)
@@ -170,6 +172,9 @@ PartialFormat DocxLayout::readFormat(const pugi::xml_node &pPr, const pugi::xml_
         f.italic = onOff(i, w);
     if (const pugi::xml_node caps = rPr.child((w + "caps").c_str()))
         f.upperCase = onOff(caps, w);
+    // LibreOffice kerns a run that states a kerning threshold, whatever its size.
+    if (const pugi::xml_node kern = rPr.child((w + "kern").c_str()))
+        f.kerning = kern.attribute((w + "val").c_str()).as_int() > 0;
     return f;
 }
 
@@ -437,6 +442,8 @@ void OdtLayout::readStyles(const pugi::xml_node &root, const std::string &office
             f.bold = std::strcmp(weight, "bold") == 0 || std::atoi(weight) >= 600;
         if (const char *shape = attr(tp, m_fo, "font-style"); *shape)
             f.italic = std::strcmp(shape, "italic") == 0 || std::strcmp(shape, "oblique") == 0;
+        if (const char *kerning = attr(tp, s, "letter-kerning"); *kerning)
+            f.kerning = std::strcmp(kerning, "true") == 0;
         if (const char *transform = attr(tp, m_fo, "text-transform"); *transform)
             f.upperCase = std::strcmp(transform, "uppercase") == 0;
         if (const char *variant = attr(tp, m_fo, "font-variant"); *variant && !f.upperCase)
@@ -649,6 +656,7 @@ struct RtfState
     int font = -1;
     double sizePt = 12;
     bool bold = false, italic = false, caps = false;
+    bool kerning = true; // LibreOffice kerns RTF text unless told not to (\kerning0)
     // paragraph formatting, in twips
     int left = 0, right = 0, first = 0, before = 0, after = 0, line = 0;
     bool lineMultiple = false;
@@ -685,6 +693,8 @@ struct RtfState
             italic = on;
         else if (word == "caps")
             caps = on;
+        else if (word == "kerning")
+            kerning = on;
         else if (word == "li" || word == "lin")
             left = value;
         else if (word == "ri" || word == "rin")
@@ -713,6 +723,7 @@ struct RtfState
         f.bold = bold;
         f.italic = italic;
         f.upperCase = caps;
+        f.kerning = kerning;
         f.leftPt = left * kTwip;
         f.rightPt = right * kTwip;
         f.firstLinePt = first * kTwip;

@@ -18,6 +18,7 @@ struct TextFormat
     bool bold = false;
     bool italic = false;
     bool upperCase = false; // shown in capitals
+    bool kerning = false;   // pairs of letters kerned as the font says
     double leftPt = 0;      // indents of the paragraph
     double rightPt = 0;
     double firstLinePt = 0; // of the first line, added to the left indent (negative: hanging)

@@ -268,7 +268,7 @@ void TestSpaceEstimate::lineBreaking()
     const TextMeasure::Face &face = m_fonts.face(u"Liberation Serif"_s, false, false);
     QVERIFY(face.found());
     const double width = TextMeasure::width(fits, face, 10) + slack;
-    QCOMPARE(TextMeasure::countLines(text, {&face, 10, false, width - indent, width}), lines);
+    QCOMPARE(TextMeasure::countLines(text, {&face, 10, false, false, width - indent, width}), lines);
 }
 
 // A font the template names that is not installed is measured in fontconfig's
