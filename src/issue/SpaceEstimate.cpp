@@ -148,6 +148,7 @@ Estimate estimate(const IssuePlan::Plan &plan, const AdList &ads, const Template
     QSet<QString> noted;
     const Measured heading = measure(layout.heading, fonts, result.notes, noted);
     const Measured ad = measure(layout.ad, fonts, result.notes, noted);
+    result.adLineHeightPt = ad.lineHeightPt;
     Flow flow(layout);
     // The template's own paragraphs; formats repeat, so each is measured once.
     QHash<QString, Measured> bodyFormats;

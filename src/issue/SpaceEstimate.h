@@ -38,6 +38,7 @@ struct Estimate
     int pages = 0;                 // of the whole document
     int columns = 1;               // of the section the ads go into
     double columnWidthPt = 0;
+    double adLineHeightPt = 0;    // the height of a line of an ad
     bool defaultGeometry = false; // the page is A4 with margins of 2 cm, not the template's
     QStringList notes;            // what the estimate assumed: fonts put in place of others, the page
 };

@@ -6,7 +6,9 @@ Usage: count_pdf_lines.py FILE.pdf LEFT COLUMN_WIDTH GAP COLUMNS (points)
 Reads the words and their boxes with pdftotext -bbox (poppler-utils). A word
 belongs to the column its middle falls in; the words of one column that stand
 on one baseline are one line, however widely justification spaces them.
-Prints "LINES PAGES".
+Prints "LINES PAGES PITCH": PITCH is the least distance between neighbouring
+lines of a column that a tenth of the lines at least have, in hundredths of a
+point: the line height of the paragraphs that fill the document.
 """
 import html.parser
 import subprocess
@@ -36,8 +38,17 @@ def main():
     for page, x0, x1, y in parser.words:
         middle = (x0 + x1) / 2
         column = min(columns - 1, max(0, int((middle - left + gap / 2) // (width + gap))))
-        lines.add((page, column, round(y * 2)))
-    print(len(lines), parser.page)
+        lines.add((page, column, round(y * 20)))
+    pitches = {}
+    ordered = sorted(lines)
+    for (page, column, y), (page2, column2, y2) in zip(ordered, ordered[1:]):
+        if (page, column) == (page2, column2):
+            pitch = y2 - y
+            pitches[pitch] = pitches.get(pitch, 0) + 1
+    # Lines inside a paragraph are the nearest; spacing above and below
+    # paragraphs puts the others further apart.
+    frequent = [pitch for pitch, n in pitches.items() if n * 10 >= len(ordered)]
+    print(len(lines), parser.page, min(frequent) * 5 if frequent else 0)
 
 
 main()

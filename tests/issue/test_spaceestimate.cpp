@@ -250,7 +250,8 @@ void TestSpaceEstimate::lineBreaking_data()
     QTest::addRow("a little too long") << u"Сдам гараж"_s << u"Сдам гараж"_s << -0.5 << 0.0 << 2;
     QTest::addRow("blanks hang") << u"Сдам гараж    "_s << u"Сдам гараж"_s << 0.0 << 0.0 << 1;
     QTest::addRow("the first line indented") << u"Сдам гараж"_s << u"Сдам гараж"_s << 0.0 << 5.0 << 2;
-    QTest::addRow("after a hyphen") << u"Тел. 8-912-345"_s << u"Тел. 8-912-"_s << 0.5 << 0.0 << 2;
+    QTest::addRow("after a hyphen, between digits too")
+        << u"Тел. 8-912-345-67-89"_s << u"Тел. 8-912-"_s << 0.5 << 0.0 << 2;
     QTest::addRow("the hyphen stays with its word")
         << u"Тел. 8-912-345"_s << u"Тел. 8-912"_s << 0.5 << 0.0 << 2;
     QTest::addRow("line break") << u"Сдам\nгараж"_s << u"Сдам гараж"_s << 0.0 << 0.0 << 2;
@@ -355,7 +356,7 @@ void TestSpaceEstimate::againstLibreOffice()
     QVERIFY(IssueBuild::typeset(m_workspace->ads().ads(), files, engine).ok());
     QVERIFY(QFile::copy(files.templateFile, u"Пустой."_s + suffix));
 
-    // "LINES PAGES" of a PDF, its words in the columns of the ads' section.
+    // "LINES PAGES PITCH" of a PDF, its words in the columns of the ads' section.
     auto count = [&](const QString &document) -> QList<int> {
         const Result<QString> pdf = PdfExport::convert(document);
         if (!pdf.ok())
@@ -375,8 +376,8 @@ void TestSpaceEstimate::againstLibreOffice()
     };
     const QList<int> issue = count(files.target);
     const QList<int> empty = count(u"Пустой."_s + suffix);
-    QCOMPARE(issue.size(), 2);
-    QCOMPARE(empty.size(), 2);
+    QCOMPARE(issue.size(), 3);
+    QCOMPARE(empty.size(), 3);
     const int lines = issue[0] - empty[0];
     const double off = 100.0 * (estimate.total.lines - lines) / lines;
     qInfo("%s: LibreOffice %d lines on %d pages; estimate %d lines (%+.1f %%) on %d pages, %.1f cm of column",
@@ -385,6 +386,12 @@ void TestSpaceEstimate::againstLibreOffice()
     QVERIFY2(std::abs(off) <= 3.0,
              qPrintable(u"%1 lines estimated, LibreOffice %2"_s.arg(estimate.total.lines).arg(lines)));
     QCOMPARE(estimate.pages, issue[1]);
+    // Most lines of the long ads are lines inside a paragraph: the least
+    // distance between lines that many have is the height of an ad's line.
+    if (longAds > 0)
+        QVERIFY2(std::abs(estimate.adLineHeightPt - issue[2] / 100.0) <= 0.15,
+                 qPrintable(u"a line of an ad %1 pt high, in LibreOffice %2 pt"_s.arg(estimate.adLineHeightPt)
+                                .arg(issue[2] / 100.0)));
 }
 
 QTEST_GUILESS_MAIN(TestSpaceEstimate)
