@@ -114,8 +114,9 @@ void TestIssuePreviewSpace::headingsAndTotalsShowTheSpace()
     // The list draws the heading's text and its space.
     QStyleOptionViewItem option;
     option.initFrom(window->Sections);
-    QVERIFY(window->Sections->itemDelegateForIndex(realty)->sizeHint(option, realty).width() >
-            window->Sections->fontMetrics().horizontalAdvance(realty.data().toString()));
+    const QFontMetrics bold(realty.data(Qt::FontRole).value<QFont>());
+    QVERIFY(window->Sections->itemDelegateForIndex(realty)->sizeHint(option, realty).width() >=
+            bold.horizontalAdvance(realty.data(Qt::ToolTipRole).toString()));
 
     const QString totals = window->Space->text();
     QVERIFY2(totals.startsWith(u"Место: строк %1, колонка "_s.arg(space.total.lines)), qPrintable(totals));
