@@ -76,9 +76,14 @@ public:
         if (columns != m_columns)
             startSection(columns);
         advance(before);
-        const double room = m_height - m_top;
-        if (lineHeight > room) // a line taller than the page: one a column
-            lineHeight = room;
+        // A section that starts too low for a line starts on the next page;
+        // a line taller than the page takes a column of its own.
+        lineHeight = std::max(0.1, lineHeight);
+        if (lineHeight > m_height - m_top && m_top > 0) {
+            m_column = m_columns - 1;
+            nextColumn();
+        }
+        lineHeight = std::min(lineHeight, m_height);
         int left = lines;
         while (left > 0) {
             const int fit = int(std::floor((m_height - m_y) / lineHeight + 1e-6));
