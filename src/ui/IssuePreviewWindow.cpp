@@ -13,7 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Shows a heading row's space after its text.
+// Shows a heading row with its space.
 class SpaceDelegate : public QStyledItemDelegate
 {
 public:
@@ -23,8 +23,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (const QString space = index.data(IssuePlanModel::SpaceRole).toString(); !space.isEmpty())
-            option->text += u"   — "_s + space;
+        if (const QVariant shown = index.data(IssuePlanModel::ShownRole); shown.isValid())
+            option->text = shown.toString();
     }
 };
 
@@ -77,11 +77,14 @@ QVariant IssuePlanModel::data(const QModelIndex &index, int role) const
             bold.setBold(true);
             return bold;
         }
-        if (m_space && (role == SpaceRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)) {
+        if (m_space && (role == SpaceRole || role == ShownRole || role == Qt::ToolTipRole ||
+                        role == Qt::AccessibleTextRole)) {
             const QString space = SpaceEstimate::describe(m_space->sections[size_t(row.section)]);
             if (role == SpaceRole)
                 return space;
-            return QString(data(index, Qt::DisplayRole).toString() + u"   — "_s + space);
+            // Right after the rubric's name, where a narrow window still shows it.
+            QString shown = data(index, Qt::DisplayRole).toString();
+            return shown.insert(shown.indexOf(u"   ("_s), u"   — "_s + space);
         }
         return {};
     }

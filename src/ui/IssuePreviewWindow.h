@@ -24,8 +24,10 @@ class IssuePlanModel : public QAbstractListModel
 public:
     static constexpr int AdRole = Qt::UserRole; // the ad's index in the list, on ad rows
     // On heading rows, the space the rubric will take ("строк 12, 4,3 см,
-    // полоса 1"), which the list shows after the heading's text.
+    // полоса 1"), and the row as the list draws it: the space after the
+    // rubric's name, before its counts (also the row's tooltip).
     static constexpr int SpaceRole = Qt::UserRole + 1;
+    static constexpr int ShownRole = Qt::UserRole + 2;
 
     IssuePlanModel(const AdList &ads, QObject *parent = nullptr);
 

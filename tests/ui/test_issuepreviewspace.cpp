@@ -1,5 +1,5 @@
 // The preview's space figures: each heading row shows the lines, the column
-// length and the pages of its rubric after its own text, the totals below say
+// length and the pages of its rubric after the rubric's name, the totals below say
 // the section's and the document's, with the fonts put in place of others;
 // an unreadable template leaves the rows as they are and says why.
 
@@ -104,7 +104,9 @@ void TestIssuePreviewSpace::headingsAndTotalsShowTheSpace()
     QVERIFY(realty.data(IssuePlanModel::SpaceRole).toString().startsWith(u"строк 4, "_s));
     QVERIFY(realty.data(IssuePlanModel::SpaceRole).toString().endsWith(u" см, полоса 1"_s));
     QCOMPARE(realty.data(Qt::ToolTipRole).toString(),
-             realty.data().toString() + u"   — "_s + realty.data(IssuePlanModel::SpaceRole).toString());
+             u"Недвижимость   — %1   (объявлений: 2, слов: 27, знаков: 171)"_s.arg(
+                 realty.data(IssuePlanModel::SpaceRole).toString()));
+    QCOMPARE(realty.data(IssuePlanModel::ShownRole), realty.data(Qt::ToolTipRole));
     const QModelIndex cars = model->index(3, 0);
     QCOMPARE(cars.data().toString(), u"Авто   (объявлений: 0, слов: 0, знаков: 0)"_s);
     QVERIFY(cars.data(IssuePlanModel::SpaceRole).toString().startsWith(u"строк 1, "_s));
