@@ -145,34 +145,36 @@ void TestSpaceEstimate::templateLayout_data()
     QTest::addColumn<double>("adFirstLineCm");
     QTest::addColumn<double>("adLineValue"); // proportion, or points for an exact line
     QTest::addColumn<int>("bodyParagraphs");
+    QTest::addColumn<bool>(
+        "adKerning"); // LibreOffice kerns RTF, not docx without w:kern nor odt without letter-kerning
 
     // Styles "Рубрика" (Arial 12 bold) and "Объявление" (10, indent 284 twips); 11906 twips wide.
     QTest::addRow("docx, one column, styles")
         << spaceFixture(u"one-column-styles.docx"_s) << 21.0 << 16.0 << 1 << u"Arial"_s << 12.0 << true
-        << u"Arial"_s << 10.0 << 0.501 << 1.0 << 2;
+        << u"Arial"_s << 10.0 << 0.501 << 1.0 << 2 << false;
     // Letter; three columns 360 twips apart; the last paragraph: Times New Roman 8 at 276/240.
     QTest::addRow("docx, three columns, last paragraph")
         << spaceFixture(u"three-columns.docx"_s) << 21.59 << 5.503 << 3 << u"Times New Roman"_s << 8.0
-        << false << u"Times New Roman"_s << 8.0 << 0.0 << 1.15 << 3;
+        << false << u"Times New Roman"_s << 8.0 << 0.0 << 1.15 << 3 << false;
     QTest::addRow("odt, columns of the page")
         << spaceFixture(u"page-columns.odt"_s) << 21.0 << 5.733 << 3 << u"DejaVu Sans"_s << 10.0 << true
-        << u"DejaVu Sans"_s << 8.0 << 0.25 << 1.15 << 1;
+        << u"DejaVu Sans"_s << 8.0 << 0.25 << 1.15 << 1 << false;
     // The section's two columns; an exact line of 0.5 cm; 2.5 cm left margin, 1.5 right.
     QTest::addRow("odt, section of two columns")
         << spaceFixture(u"section-columns.odt"_s) << 21.0 << 8.1 << 2 << u"Georgia"_s << 11.0 << false
-        << u"Georgia"_s << 11.0 << 0.5 << 14.173 << 2;
+        << u"Georgia"_s << 11.0 << 0.5 << 14.173 << 2 << false;
     // \cols2\colsx567; "Рубрика" in the style sheet: Arial 11 bold; the ads: Courier New 9, \sl-220.
     QTest::addRow("rtf, two columns, heading style")
         << spaceFixture(u"two-columns.rtf"_s) << 21.0 << 8.0 << 2 << u"Arial"_s << 11.0 << true
-        << u"Courier New"_s << 9.0 << 0.3 << 11.0 << 2;
+        << u"Courier New"_s << 9.0 << 0.3 << 11.0 << 2 << true;
     QTest::addRow("rtf, landscape letter")
         << spaceFixture(u"landscape-one-column.rtf"_s) << 27.94 << 22.86 << 1 << u"Arial"_s << 12.0 << false
-        << u"Arial"_s << 12.0 << 0.0 << 1.5 << 2;
+        << u"Arial"_s << 12.0 << 0.0 << 1.5 << 2 << true;
     QTest::addRow("sample RTF") << example(u"Шаблон.doc"_s) << 21.0 << 17.0 << 1 << u"Times New Roman"_s
-                                << 11.0 << false << u"Times New Roman"_s << 11.0 << 0.0 << 1.0 << 5;
+                                << 11.0 << false << u"Times New Roman"_s << 11.0 << 0.0 << 1.0 << 5 << true;
     QTest::addRow("sample odt with styles")
         << example(u"Шаблон со стилями.odt"_s) << 21.0 << 8.7 << 2 << u"Liberation Serif"_s << 11.0 << true
-        << u"Liberation Serif"_s << 9.0 << 0.3 << 1.0 << 3;
+        << u"Liberation Serif"_s << 9.0 << 0.3 << 1.0 << 3 << false;
 }
 
 void TestSpaceEstimate::templateLayout()
@@ -189,6 +191,7 @@ void TestSpaceEstimate::templateLayout()
     QFETCH(double, adFirstLineCm);
     QFETCH(double, adLineValue);
     QFETCH(int, bodyParagraphs);
+    QFETCH(bool, adKerning);
 
     const Result<TemplateLayout> read =
         readTemplateLayout(path, IssueBuild::headingStyle(), IssueBuild::adStyle());
@@ -209,6 +212,7 @@ void TestSpaceEstimate::templateLayout()
     QVERIFY2(std::abs(layout.ad.spacingValue - adLineValue) < 0.001,
              qPrintable(QString::number(layout.ad.spacingValue)));
     QCOMPARE(int(layout.body.size()), bodyParagraphs);
+    QCOMPARE(layout.ad.kerning, adKerning);
 }
 
 // A template that says nothing of its page still gives an estimate, on A4
