@@ -50,6 +50,10 @@ namespace {
 
 constexpr double kTwip = 1.0 / 20;
 
+// Stand-ins for the theme's fonts until the theme is read.
+const QString kMajorFont = QStringLiteral("\x01major");
+const QString kMinorFont = QStringLiteral("\x01minor");
+
 // A length with its unit ("1.5cm", "12pt", "0.5in", "10mm", "2pc", "1440"
 // twips when twipsWithoutUnit), in points; nothing for a unit not known.
 std::optional<double> length(const char *text, bool twipsWithoutUnit = false)
@@ -157,8 +161,9 @@ PartialFormat DocxLayout::readFormat(const pugi::xml_node &pPr, const pugi::xml_
         }
         if (!f.font) {
             const std::string theme = fonts.attribute((w + "asciiTheme").c_str()).value();
+            // The theme is read after the body: its fonts are put in when formats resolve.
             if (!theme.empty())
-                f.font = theme.rfind("major", 0) == 0 ? m_majorFont : m_minorFont;
+                f.font = theme.rfind("major", 0) == 0 ? kMajorFont : kMinorFont;
         }
     }
     if (const pugi::xml_node size = rPr.child((w + "sz").c_str())) {
@@ -298,8 +303,7 @@ void DocxLayout::readStyles(const pugi::xml_node &root, const std::string &w)
         const QString key = styleKey(utf8(node.child(name.c_str()).attribute(val.c_str()).value()));
         if (!key.isEmpty() && !m_styleIds.contains(key))
             m_styleIds.insert(key, id);
-        if (onOff(node.attribute(isDefault.c_str()) ? node : pugi::xml_node(), w) &&
-            node.attribute(isDefault.c_str()) && m_defaultStyle.isEmpty())
+        if (node.attribute(isDefault.c_str()).as_bool() && m_defaultStyle.isEmpty())
             m_defaultStyle = id;
     }
 }
@@ -346,6 +350,10 @@ TextFormat DocxLayout::resolve(const QString &style, const PartialFormat &direct
     for (const PartialFormat *level : std::as_const(chain))
         level->applyTo(format);
     direct.applyTo(format);
+    if (format.font == kMajorFont || format.font == kMinorFont) {
+        const QString &theme = format.font == kMajorFont ? m_majorFont : m_minorFont;
+        format.font = theme.isEmpty() ? u"Calibri"_s : theme;
+    }
     return format;
 }
 
@@ -446,8 +454,6 @@ void OdtLayout::readStyles(const pugi::xml_node &root, const std::string &office
             f.kerning = std::strcmp(kerning, "true") == 0;
         if (const char *transform = attr(tp, m_fo, "text-transform"); *transform)
             f.upperCase = std::strcmp(transform, "uppercase") == 0;
-        if (const char *variant = attr(tp, m_fo, "font-variant"); *variant && !f.upperCase)
-            f.upperCase = std::strcmp(variant, "small-caps") == 0 ? std::optional<bool>() : false;
         return f;
     };
     for (const char *container : {"styles", "automatic-styles"}) {
@@ -937,7 +943,7 @@ TemplateLayout rtfLayout(const QByteArray &bytes, qsizetype insertAt, const QStr
                 break;
             if (inStyleSheet && stack.size() == styleSheetDepth + 1) {
                 const QString key = styleKey(styleName.trimmed().remove(u';'));
-                if (!key.isEmpty() && !styleNumbers.contains(key)) {
+                if (!key.isEmpty() && !styleNumbers.contains(key) && styleEntry.style >= 0) {
                     styleNumbers.insert(key, styleEntry.style);
                     styles.insert(styleEntry.style, styleEntry);
                 }
@@ -965,7 +971,10 @@ TemplateLayout rtfLayout(const QByteArray &bytes, qsizetype insertAt, const QStr
             if (token.word != "*")
                 firstInGroup = false;
             if (inStyleSheet && stack.size() == styleSheetDepth + 1) {
-                if (token.word == "s" || token.word == "cs" || token.word == "ds" || token.word == "ts") {
+                // Character, section and table styles (\cs, \ds, \ts, in \* groups)
+                // are no paragraph's.
+                if (token.word == "s" || token.word == "cs" || token.word == "ds" || token.word == "ts" ||
+                    token.word == "*") {
                     styleEntry.style = token.word == "s" ? token.parameter.toInt() : -1;
                 } else if (token.word == "u") {
                     styleName += QChar(char16_t(token.parameter.toShort()));

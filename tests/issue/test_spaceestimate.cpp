@@ -170,6 +170,10 @@ void TestSpaceEstimate::templateLayout_data()
     QTest::addRow("rtf, landscape letter")
         << spaceFixture(u"landscape-one-column.rtf"_s) << 27.94 << 22.86 << 1 << u"Arial"_s << 12.0 << false
         << u"Arial"_s << 12.0 << 0.0 << 1.5 << 2 << true;
+    // The theme's major font on the last paragraph's mark, kerned (w:kern); the body in its minor one.
+    QTest::addRow("docx, theme fonts")
+        << spaceFixture(u"theme-fonts.docx"_s) << 21.0 << 17.0 << 1 << u"Cambria"_s << 12.0 << false
+        << u"Cambria"_s << 12.0 << 0.0 << 1.0 << 2 << true;
     QTest::addRow("sample RTF") << example(u"Шаблон.doc"_s) << 21.0 << 17.0 << 1 << u"Times New Roman"_s
                                 << 11.0 << false << u"Times New Roman"_s << 11.0 << 0.0 << 1.0 << 5 << true;
     QTest::addRow("sample odt with styles")
@@ -213,6 +217,8 @@ void TestSpaceEstimate::templateLayout()
              qPrintable(QString::number(layout.ad.spacingValue)));
     QCOMPARE(int(layout.body.size()), bodyParagraphs);
     QCOMPARE(layout.ad.kerning, adKerning);
+    for (const TemplateParagraph &paragraph : layout.body)
+        QVERIFY2(!paragraph.format.font.startsWith(u'\x01'), qPrintable(paragraph.format.font));
 }
 
 // A template that says nothing of its page still gives an estimate, on A4
