@@ -77,6 +77,7 @@ private Q_SLOTS:
 
     void templateLayout_data();
     void templateLayout();
+    void pageNotRead_data();
     void pageNotRead();
     void lineBreaking_data();
     void lineBreaking();
@@ -221,11 +222,20 @@ void TestSpaceEstimate::templateLayout()
         QVERIFY2(!paragraph.format.font.startsWith(u'\x01'), qPrintable(paragraph.format.font));
 }
 
-// A template that says nothing of its page still gives an estimate, on A4
-// with margins of 2 cm, and says so.
+// A template that says nothing of its page, or says it in units no word
+// processor writes, still gives an estimate, on A4 with margins of 2 cm, and
+// says so.
+void TestSpaceEstimate::pageNotRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("docx without section properties") << u"no-geometry.docx"_s;
+    QTest::addRow("odt in furlongs") << u"unknown-units.odt"_s;
+}
+
 void TestSpaceEstimate::pageNotRead()
 {
-    const IssueBuild::Files files = layDown(spaceFixture(u"no-geometry.docx"_s), sampleAds(0, kRubrics));
+    QFETCH(QString, name);
+    const IssueBuild::Files files = layDown(spaceFixture(name), sampleAds(0, kRubrics));
     const IssuePlan::Plan plan = IssuePlan::make(m_workspace->ads().ads(), files);
     const SpaceEstimate::Estimate estimate =
         SpaceEstimate::estimate(plan, m_workspace->ads().ads(), files.templateFile, m_fonts);
