@@ -1,12 +1,12 @@
 #include "issue/IssueArchive.h"
 
+#include "issue/Expiry.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"
 #include "files/StaleTemporaries.h"
 #include "files/SystemCalls.h"
 #include "files/TextFile.h"
-#include "issue/Expiry.h"
 
 #include <QDir>
 #include <QFile>

@@ -275,13 +275,16 @@ Status DocxDocument::readParagraphStyles(const QByteArray &mainPart)
     for (const pugi::xml_node &rel : rels.document_element().children()) {
         if (std::strcmp(rel.attribute("TargetMode").value(), "External") == 0)
             continue;
-        if (endsWith(rel.attribute("Type").value(), "/styles"))
-            stylesIndex = find(resolvePart(folderOf(mainPart), rel.attribute("Target").value()));
-        else if (endsWith(rel.attribute("Type").value(), "/theme"))
-            if (const qsizetype theme =
-                    find(resolvePart(folderOf(mainPart), rel.attribute("Target").value()));
-                theme >= 0 && m_entries[theme].data.size() <= m_limits.maxPartSize)
-                m_layout.readTheme(m_entries[theme].data);
+        const QByteArray target = resolvePart(folderOf(mainPart), rel.attribute("Target").value());
+        if (endsWith(rel.attribute("Type").value(), "/styles")) {
+            stylesIndex = find(target);
+        } else if (const qsizetype theme = find(target);
+                   theme >= 0 && endsWith(rel.attribute("Type").value(), "/theme")) {
+            // Only the layout view reads the theme: one it cannot read leaves the fonts unnamed.
+            pugi::xml_document themeDoc;
+            if (parsePart(themeDoc, theme).ok())
+                m_layout.readTheme(themeDoc.document_element());
+        }
     }
     if (stylesIndex < 0)
         return {};

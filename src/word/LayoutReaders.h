@@ -40,7 +40,7 @@ public:
     void readBody(const pugi::xml_node &body, const std::string &w, const pugi::xml_node &insertBefore,
                   const pugi::xml_node &lastParagraph);
     void readStyles(const pugi::xml_node &root, const std::string &w);
-    void readTheme(const QByteArray &themeXml);
+    void readTheme(const pugi::xml_node &theme);
     TemplateLayout finish(const QString &headingStyle, const QString &adStyle) const;
 
 private:

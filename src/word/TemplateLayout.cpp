@@ -308,13 +308,10 @@ void DocxLayout::readStyles(const pugi::xml_node &root, const std::string &w)
     }
 }
 
-void DocxLayout::readTheme(const QByteArray &themeXml)
+void DocxLayout::readTheme(const pugi::xml_node &theme)
 {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(themeXml.constData(), size_t(themeXml.size())))
-        return;
     // a:fontScheme/a:majorFont/a:latin and a:minorFont/a:latin, whatever the prefix.
-    const pugi::xpath_node_set fonts = doc.select_nodes("//*[local-name()='fontScheme']/*");
+    const pugi::xpath_node_set fonts = theme.select_nodes("//*[local-name()='fontScheme']/*");
     for (const pugi::xpath_node &font : fonts) {
         const char *local = std::strchr(font.node().name(), ':');
         const QByteArray which = local ? local + 1 : font.node().name();

@@ -1,8 +1,8 @@
 // The Runs reading rule, run expiry, and where the selection stands after it.
 
-#include "data/AdList.h"
 #include "issue/Expiry.h"
 #include "issue/RunsCount.h"
+#include "data/AdList.h"
 
 #include <QRandomGenerator>
 #include <QTest>
