@@ -10,6 +10,8 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libpugixml-dev zlib1g-dev
+  # the pages drawn from its PDF
+  libpoppler-qt6-dev
   # font metrics of the space estimate
   libfreetype-dev libfontconfig-dev
   # the Debian package (CPack finds its dependencies with these)
@@ -20,9 +22,7 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     # independent readers that the tests check produced documents with
-    python3 python3-docx python3-odf unrtf libreoffice-writer-nogui
-    # reads the lines of LibreOffice's PDFs (the space estimate against LibreOffice)
-    poppler-utils
+    python3 python3-docx python3-odf unrtf libreoffice-writer-nogui poppler-utils
     # headless screenshots
     xvfb xauth
     # checks the Debian package

@@ -1,12 +1,15 @@
 // Draws the README's pictures: the main window on the sample folder, with an
 // ad selected, beside "Создание файла" with an issue name typed in; and, when
-// a second name is given, the issue preview of the same folder.
+// a second name is given, the issue preview of the same folder; with a third,
+// the pages of its next issue (LibreOffice needed).
 //
-//   cmake --build build --target screenshot && build/tools/screenshot docs/screenshot.png docs/preview.png
+//   cmake --build build --target screenshot &&
+//   build/tools/screenshot docs/screenshot.png docs/preview.png docs/pages.png
 //
 // Renders offscreen (no display needed) in a scratch copy of examples/.
 
 #include "ui/AdGridView.h"
+#include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/ModelessDialog.h"
 #include "ui/Unit1.h"
@@ -27,8 +30,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: screenshot OUTPUT.png [PREVIEW.png]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: screenshot OUTPUT.png [PREVIEW.png [PAGES.png]]\n");
         return 2;
     }
     const QString output = QFile::decodeName(argv[1]);
@@ -37,7 +40,8 @@ int main(int argc, char **argv)
     SetUpApplication(app);
     const QString target = QFileInfo(output).absoluteFilePath();
     const QString previewTarget =
-        argc == 3 ? QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath() : QString();
+        argc >= 3 ? QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath() : QString();
+    const QString pagesTarget = argc == 4 ? QFileInfo(QFile::decodeName(argv[3])).absoluteFilePath() : QString();
 
     QTemporaryDir dir;
     const QDir examples(QStringLiteral(VERMATA_SOURCE_DIR "/examples"));
@@ -66,11 +70,18 @@ int main(int argc, char **argv)
     painter.drawPixmap(main.width() + gap, 0, dialog);
     painter.end();
     bool saved = picture.save(target, "PNG");
-    if (argc == 3) {
+    if (argc >= 3) {
         Form1->PreviewIssueClick();
         QCoreApplication::processEvents();
         auto *preview = Form1->findChild<IssuePreviewWindow *>();
         saved = saved && preview && preview->grab().save(previewTarget, "PNG");
+        preview->hide();
+    }
+    if (argc == 4) {
+        Form1->findChild<QAction *>(QStringLiteral("IssuePagesAction"))->trigger();
+        QCoreApplication::processEvents();
+        auto *pages = Form1->findChild<IssuePagesWindow *>();
+        saved = saved && pages && pages->isVisible() && pages->grab().save(pagesTarget, "PNG");
     }
     DestroyWindows();
     return saved ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "files/AtomicFile.h"
+#include "issue/IssueCostReport.h"
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
 #include "issue/SpaceEstimate.h"
@@ -17,7 +19,8 @@ namespace CommandLine {
 
 namespace {
 
-const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--help"_s, u"-h"_s, u"--version"_s};
+const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--report"_s,
+                               u"--help"_s,  u"-h"_s,        u"--version"_s};
 const QString kPdf = u"--pdf"_s;
 const QString kSpace = u"--space"_s;
 const QStringList kPathOptions = {u"--ads"_s, u"--rubrics"_s, u"--template"_s};
@@ -31,6 +34,11 @@ const QString kHelp = uR"(Использование / Usage:
   vermata --pdf [--ads ПУТЬ]    сохранить последний собранный выпуск в PDF (нужен LibreOffice) /
                                 save the issue last built as PDF beside it (needs LibreOffice)
   vermata --build ФАЙЛ --pdf    собрать выпуск и сохранить его в PDF / build the issue, then its PDF
+  vermata --report issues С ПО [--csv ФАЙЛ]
+                                стоимость выпусков, собранных с даты С по дату ПО (13.12.2026
+                                или 2026-12-13), и по желанию та же таблица в CSV /
+                                what the issues built from date С to date ПО were worth, and
+                                optionally the same table as CSV (UTF-8, ";")
   vermata --help                эта справка / this help
   vermata --version             версия программы / the program's version
 
@@ -110,6 +118,49 @@ bool savePdf(const QString &adsPath, QTextStream &out, QTextStream &err)
     return true;
 }
 
+// "--report issues FROM TO": the report printed, and with csvPath also
+// written there.
+int printReport(const QString &adsPath, const QStringList &values, const QString &csvPath, QTextStream &out,
+                QTextStream &err)
+{
+    if (values[0] != u"issues"_s) {
+        err << u"Неизвестный отчёт %1: есть только issues. Справка: vermata --help"_s.arg(values[0])
+            << Qt::endl;
+        return UsageError;
+    }
+    const Result<QDate> from = IssueCostReport::parseDate(values[1]);
+    const Result<QDate> to = IssueCostReport::parseDate(values[2]);
+    for (const Result<QDate> &date : {from, to}) {
+        if (!date) {
+            err << date.status().message() << Qt::endl;
+            return UsageError;
+        }
+    }
+    if (to.value() < from.value()) {
+        err << u"Дата ПО (%1) раньше даты С (%2)."_s.arg(values[2], values[1]) << Qt::endl;
+        return UsageError;
+    }
+    const Result<IssueCostReport::Report> report = IssueCostReport::read(adsPath, from.value(), to.value());
+    if (!report) {
+        err << u"Записи о выпусках «%1» не читаются: %2"_s.arg(IssueArchive::folderFor(adsPath),
+                                                               messageForDisplay(report.status().message()))
+            << Qt::endl;
+        return Failed;
+    }
+    out << IssueCostReport::toText(report.value());
+    out.flush();
+    if (csvPath.isEmpty())
+        return Success;
+    if (Status written = AtomicFile::write(csvPath, IssueCostReport::toCsv(report.value())); !written) {
+        err << u"Отчёт в «%1» не сохранён: %2"_s.arg(csvPath, messageForDisplay(written.message()))
+            << Qt::endl;
+        return Failed;
+    }
+    out << u"Отчёт сохранён: %1\n"_s.arg(csvPath);
+    out.flush();
+    return Success;
+}
+
 int unknownOption(const QString &option, QTextStream &err)
 {
     err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(option) << Qt::endl;
@@ -134,24 +185,39 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Workspace workspace;
     QString command;
     QString target;
+    QStringList reportValues;
+    QString csvPath;
     bool pdf = false;
     bool space = false;
     QString windowOption; // the first; refused after any unknown option
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        const bool takesValue = argument == u"--build"_s || kPathOptions.contains(argument);
+        const bool takesValue =
+            argument == u"--build"_s || argument == u"--csv"_s || kPathOptions.contains(argument);
+        if (argument == u"--report"_s && i + 3 >= arguments.size()) {
+            err << u"Ключу --report нужны вид отчёта и две даты: --report issues С ПО. Справка: vermata --help"_s
+                << Qt::endl;
+            return UsageError;
+        }
         if (takesValue && i + 1 >= arguments.size()) {
             err << u"Ключу %1 нужно значение. Справка: vermata --help"_s.arg(argument) << Qt::endl;
             return UsageError;
         }
         if (kCommands.contains(argument)) {
             if (!command.isEmpty() && command != argument) {
-                err << u"Можно выбрать только одно из --build, --preview, --help, --version."_s << Qt::endl;
+                err << u"Можно выбрать только одно из --build, --preview, --help, --version, --report."_s
+                    << Qt::endl;
                 return UsageError;
             }
             command = argument;
             if (argument == u"--build"_s)
                 target = arguments[++i];
+            if (argument == u"--report"_s) {
+                reportValues = arguments.mid(i + 1, 3);
+                i += 3;
+            }
+        } else if (argument == u"--csv"_s) {
+            csvPath = arguments[++i];
         } else if (argument == kPdf) {
             pdf = true;
         } else if (argument == kSpace) {
@@ -183,6 +249,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     if (pdf && command.isEmpty())
         return savePdf(workspace.adsPath(), out, err) ? Success : Failed;
+    if (!csvPath.isEmpty() && command != u"--report"_s) {
+        err << u"Ключ --csv даётся вместе с --report."_s << Qt::endl;
+        return UsageError;
+    }
+    if (command == u"--report"_s)
+        return printReport(workspace.adsPath(), reportValues, csvPath, out, err);
 
     if (command == u"--version"_s) {
         out << u"vermata (Вермата) "_s << QStringLiteral(VERMATA_VERSION) << u'\n';

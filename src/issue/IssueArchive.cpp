@@ -1,12 +1,13 @@
 #include "issue/IssueArchive.h"
 
-#include "issue/Expiry.h"
 #include "data/AdsFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"
 #include "files/StaleTemporaries.h"
 #include "files/SystemCalls.h"
 #include "files/TextFile.h"
+#include "issue/Expiry.h"
+#include "pricing/RateCardFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,10 @@ QJsonObject toJson(const Record &record)
     o[u"rubrics"_s] = rubrics;
     if (record.takenBackAt)
         o[u"takenBackAt"_s] = record.takenBackAt->toString(Qt::ISODateWithMs);
+    // Whole kopecks: JSON numbers hold every amount the program works with
+    // exactly (Money::kMaxKopecks is below 2^53).
+    if (record.sum)
+        o[u"sumKopecks"_s] = record.sum->kopecks();
     return o;
 }
 
@@ -81,6 +86,14 @@ std::optional<Record> fromJson(const QByteArray &bytes, const QString &folder)
     }
     if (o.contains(u"takenBackAt"_s))
         record.takenBackAt = QDateTime::fromString(o[u"takenBackAt"_s].toString(), Qt::ISODateWithMs);
+    if (o.contains(u"sumKopecks"_s)) {
+        const QJsonValue sum = o[u"sumKopecks"_s];
+        const double kopecks = sum.toDouble(-1);
+        // A sum that is no whole number of kopecks within range is no sum.
+        if (sum.isDouble() && kopecks >= 0 && kopecks <= double(Money::kMaxKopecks) &&
+            kopecks == double(qint64(kopecks)))
+            record.sum = Money::fromKopecks(qint64(kopecks));
+    }
     if (!record.builtAt.isValid())
         return std::nullopt;
     return record;
@@ -127,6 +140,10 @@ Result<QString> write(const QString &adsPath, const Record &record, const Conten
         return discard(s);
     if (Status s = AtomicFile::write(dir.filePath(kRubrics), content.rubricList); !s)
         return discard(s);
+    if (content.rateCard) {
+        if (Status s = RateCardFile::write(dir.filePath(RateCardFile::fileName()), *content.rateCard); !s)
+            return discard(s);
+    }
     if (Status s = AtomicFile::write(dir.filePath(kManifest), QJsonDocument(toJson(record)).toJson()); !s)
         return discard(s);
 
@@ -184,6 +201,19 @@ Result<std::optional<Record>> lastStanding(const QString &adsPath)
 Result<QByteArray> adsBeforeExpiry(const Record &record)
 {
     return TextFile::readBytes(QDir(record.folder).filePath(kAds));
+}
+
+Result<std::optional<RateCard>> rateCardOf(const Record &record)
+{
+    return RateCardFile::read(QDir(record.folder).filePath(RateCardFile::fileName()));
+}
+
+int Record::adsPrinted() const
+{
+    int printed = 0;
+    for (const int ads : adsPerRubric)
+        printed += ads;
+    return printed;
 }
 
 Status markTakenBack(const Record &record, const QDateTime &when)

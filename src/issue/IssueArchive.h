@@ -2,6 +2,8 @@
 
 #include "data/AdList.h"
 #include "files/Status.h"
+#include "pricing/Money.h"
+#include "pricing/RateCard.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,7 +16,8 @@
 
 // The record of every issue built: a folder "Выпуски" beside the ads file
 // holds one folder per issue with the ads file as it was before the issue was
-// charged to the ads, the rubric list as the build read it, and a manifest.
+// charged to the ads, the rubric list as the build read it, the rate card in
+// force when the card priced the issue, and a manifest.
 // Records are written whole or not at all and never overwritten; taking an
 // issue back marks its record.
 namespace IssueArchive {
@@ -35,13 +38,20 @@ struct Record
     QMap<QString, int> adsPerRubric; // printed ads per rubric line (a rubric listed twice, twice)
     QStringList rubricOrder;
     std::optional<QDateTime> takenBackAt;
+    // What the issue is worth by the rate card in force when it was built;
+    // nothing when there was no card or it could not price the issue.
+    std::optional<Money> sum;
+
+    // The ads printed (an ad under a rubric listed twice counts twice).
+    int adsPrinted() const;
 };
 
 // What a new record holds besides its manifest.
 struct Content
 {
-    const AdList &adsBeforeExpiry; // written as the ads file holds them
-    QByteArray rubricList;         // the rubric list's bytes as read
+    const AdList &adsBeforeExpiry;      // written as the ads file holds them
+    QByteArray rubricList;              // the rubric list's bytes as read
+    const RateCard *rateCard = nullptr; // the card in force, when it priced the issue
 };
 
 // Writes a new record into the archive beside adsPath: into a hidden folder
@@ -57,6 +67,10 @@ Result<std::optional<Record>> lastStanding(const QString &adsPath);
 
 // The ads file's bytes before the recorded issue was charged.
 Result<QByteArray> adsBeforeExpiry(const Record &record);
+
+// The rate card that priced the recorded issue; nothing for an issue built
+// without one.
+Result<std::optional<RateCard>> rateCardOf(const Record &record);
 
 // Marks the record as taken back at the given time (its manifest is rewritten
 // atomically).

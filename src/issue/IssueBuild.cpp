@@ -6,6 +6,7 @@
 #include "files/FileIdentity.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
+#include "pricing/RateCardFile.h"
 #include "word/DocumentAssembler.h"
 
 #include <QDir>
@@ -113,7 +114,7 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
     QString text;
     for (const QByteArray &line : rubricLines) {
         const QString rubric = Cp1251::decode(line);
-        if (Status s = engine.AppendParagraph(rubric, headingStyle()); !s)
+        if (Status s = appendHeading(engine, rubric); !s)
             return s;
         if (Status read = TextFile::readInto(RubricListFile::bucketPath(rubric), bucket); !read)
             return read;
@@ -123,7 +124,7 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
             if (!appended)
                 return;
             Cp1251::decodeInto(ad, text);
-            appended = engine.AppendParagraph(text, adStyle());
+            appended = appendAd(engine, text);
             ++printed;
         });
         if (report)
@@ -189,6 +190,11 @@ BucketNameCheck::BucketNameCheck(const Files &files, BucketUse use)
             m_files.push_back({role, FileIdentity::of(*path),
                                QDir::cleanPath(QDir(m_workingFolder).absoluteFilePath(*path))});
     }
+    // The rate card, when the folder has one: a build would empty it.
+    const QString card = RateCardFile::fileName();
+    if (const std::optional<FileIdentity> identity = FileIdentity::of(card))
+        m_files.push_back(
+            {u"файл тарифов"_s, identity, QDir::cleanPath(QDir(m_workingFolder).absoluteFilePath(card))});
 }
 
 BucketNameCheck::~BucketNameCheck() = default;
@@ -249,6 +255,16 @@ int removeKilledSaves(const QString &folder, const Files &files)
     });
 }
 
+Status appendHeading(DocumentAssembler &engine, const QString &rubric)
+{
+    return engine.AppendParagraph(rubric, headingStyle());
+}
+
+Status appendAd(DocumentAssembler &engine, const QString &text)
+{
+    return engine.AppendParagraph(text, adStyle());
+}
+
 Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report)
 {
     if (Status s = checkTarget(files); !s)
@@ -286,12 +302,21 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
     Status built = engine.OpenTemplate(files.templateFile);
     if (built)
         built = layOut(rubricLines, engine, report);
+    if (Status finished = finishDocument(engine, built, files.target); !finished)
+        return finished;
+    if (report)
+        report->rubricList = list.value();
+    return {};
+}
+
+Status finishDocument(DocumentAssembler &engine, Status built, const QString &target)
+{
     if (built) {
         // The target is being replaced: what a build killed while saving it
         // left beside it goes, whoever's it was (two saves of one document at
         // once would lose one of them anyway).
-        StaleTemporaries::removeFor(files.target);
-        built = engine.SaveDocumentAs(files.target);
+        StaleTemporaries::removeFor(target);
+        built = engine.SaveDocumentAs(target);
     }
     if (built)
         built = engine.CloseDocument();
@@ -301,8 +326,6 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
         return built;
     }
     engine.ReleaseWord();
-    if (report)
-        report->rubricList = list.value();
     return {};
 }
 

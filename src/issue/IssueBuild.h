@@ -43,7 +43,8 @@ enum class BucketUse
 };
 
 // Refuses a rubric whose bucket would be another file of the program (the ads
-// file, the rubric list, the template, the target), or not a plain file of
+// file, the rubric list, the template, the target, the rate card when the
+// working folder has one), or not a plain file of
 // the working folder (a name holding "/", or a folder, pipe or device of that
 // name). The message names the rubric and says what cannot be done with it.
 Status checkBucketName(const QString &rubric, const Files &files, BucketUse use = BucketUse::Printing);
@@ -84,6 +85,18 @@ int removeKilledSaves(const QString &folder, const Files &files);
 // place (buckets as far as they got) and the engine holding nothing.
 // When report is given, it receives the rubric list as read and the number
 // of ads printed under each of its lines.
+// The paragraphs of an issue, as every way of typesetting it appends them: a
+// rubric's heading (paragraph style «Рубрика» where the template has it) and
+// an ad (style «Объявление»).
+Status appendHeading(DocumentAssembler &engine, const QString &rubric);
+Status appendAd(DocumentAssembler &engine, const QString &text);
+
+// Ends a typesetting that opened a template in engine: when built succeeded,
+// saves the document under target and closes it; otherwise, or when saving
+// fails, discards it. The engine holds nothing afterwards. Returns the first
+// failure.
+Status finishDocument(DocumentAssembler &engine, Status built, const QString &target);
+
 struct Report
 {
     QByteArray rubricList;

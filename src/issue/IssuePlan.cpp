@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace IssuePlan {
@@ -124,12 +126,24 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
         for (const QString &rubric : std::as_const(rubricNames))
             unitOfRubric.push_back(card->tariffFor(rubric).unit);
     }
-    QHash<std::pair<int, qint64>, Money> priceOfUnits;
-    auto priceOf = [&](int ad, const QString &text) {
+    // The prices known, by rubric and units: small numbers of units in a
+    // table per rubric, larger ones in a hash.
+    constexpr qint64 kUnitsInTable = 1024;
+    std::vector<std::vector<std::optional<Money>>> priceOfFewUnits(card ? size_t(rubricNames.size()) : 0);
+    QHash<std::pair<int, qint64>, Money> priceOfManyUnits;
+    auto knownPrice = [&](int rubric, qint64 units) -> std::optional<Money> * {
+        if (units >= kUnitsInTable)
+            return nullptr;
+        std::vector<std::optional<Money>> &prices = priceOfFewUnits[size_t(rubric)];
+        if (units >= qint64(prices.size()))
+            prices.resize(size_t(units) + 1);
+        return &prices[size_t(units)];
+    };
+    auto priceOf = [&](int ad) {
         if (priced[size_t(ad)])
             return plan.prices[size_t(ad)];
         priced[size_t(ad)] = true;
-        const AdCount count = countAd(text);
+        const AdCount count = countAd(ads.rawField(ad, AdList::Text));
         const int rubric = rubricOfAd[size_t(ad)];
         if (card->lengthLimit && count.characters > *card->lengthLimit)
             plan.problems.push_back(
@@ -139,19 +153,26 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
                      .arg(count.characters)
                      .arg(*card->lengthLimit)
                      .arg(count.characters - *card->lengthLimit)});
-        const std::pair<int, qint64> key(rubric, unitOfRubric[size_t(rubric)].of(count));
-        auto known = priceOfUnits.constFind(key);
-        if (known == priceOfUnits.cend()) {
-            const Result<Price> price = card->price(count, rubricNames[rubric], 1);
-            if (!price) {
-                if (pricing)
-                    pricing = price.status();
-                return Money();
-            }
-            known = priceOfUnits.insert(key, price.value().perInsertion);
+        const qint64 units = unitOfRubric[size_t(rubric)].of(count);
+        std::optional<Money> *const inTable = knownPrice(rubric, units);
+        if (inTable && *inTable)
+            return plan.prices[size_t(ad)] = **inTable;
+        if (!inTable) {
+            const auto known = priceOfManyUnits.constFind({rubric, units});
+            if (known != priceOfManyUnits.cend())
+                return plan.prices[size_t(ad)] = known.value();
         }
-        plan.prices[size_t(ad)] = known.value();
-        return known.value();
+        const Result<Price> price = card->price(count, rubricNames[rubric], 1);
+        if (!price) {
+            if (pricing)
+                pricing = price.status();
+            return Money();
+        }
+        if (inTable)
+            *inTable = price.value().perInsertion;
+        else
+            priceOfManyUnits.insert({rubric, units}, price.value().perInsertion);
+        return plan.prices[size_t(ad)] = price.value().perInsertion;
     };
     // Sums stay within what Money holds: each amount added is within it.
     auto addTo = [&](Money &sum, Money amount) {
@@ -202,7 +223,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
             section.words += countWords(text);
             section.characters += int(text.size());
             if (card)
-                addTo(section.price, priceOf(ad, text));
+                addTo(section.price, priceOf(ad));
         }
         if (card)
             addTo(plan.price, section.price);

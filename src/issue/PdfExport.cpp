@@ -1,7 +1,7 @@
 #include "issue/PdfExport.h"
 
-#include "issue/IssueArchive.h"
 #include "files/AtomicFile.h"
+#include "issue/IssueArchive.h"
 
 #include <QDir>
 #include <QFile>

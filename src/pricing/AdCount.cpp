@@ -1,5 +1,7 @@
 #include "pricing/AdCount.h"
 
+#include "files/Cp1251.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -89,7 +91,7 @@ Kind kindOf(char32_t c)
 class Token
 {
 public:
-    void add(Kind kind, char32_t c)
+    [[gnu::always_inline]] void add(Kind kind, char32_t c)
     {
         m_word = m_word || kind == Kind::Digit || kind == Kind::Letter;
         switch (m_part) {
@@ -214,6 +216,8 @@ public:
         ++m_tokens;
     }
 
+    bool isEmpty() const { return m_tokens == 0; }
+
     // The run's words; the run is empty again.
     int close()
     {
@@ -229,6 +233,73 @@ private:
     bool m_lastWholeTelephone = false;
 };
 
+// The words that a token ends, with its run or after it.
+int endToken(const Token &token, Run &run)
+{
+    if (!token.isNumeric())
+        return run.close() + (token.isWord() ? 1 : 0);
+    int words = 0;
+    if (!run.accepts(token))
+        words += run.close();
+    run.add(token);
+    if (token.endsRun())
+        words += run.close();
+    return words;
+}
+
+// What a Windows-1251 byte is to the count, as flags: the kind of the
+// character it decodes to, told apart only as far as the fast path asks.
+enum ByteFlag : unsigned char
+{
+    PrintedByte = 1, // neither a blank nor invisible
+    BlankByte = 2,
+    LetterByte = 4, // Kind::Letter
+};
+
+struct ByteTable
+{
+    std::array<Kind, 256> kinds;
+    std::array<char16_t, 256> characters;
+    std::array<unsigned char, 256> flags;
+};
+
+const ByteTable &byteTable()
+{
+    static const ByteTable table = [] {
+        ByteTable t{};
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c = Cp1251::toUnicode((unsigned char)(b));
+            const Kind kind = kindOf(c);
+            t.characters[size_t(b)] = c;
+            t.kinds[size_t(b)] = kind;
+            t.flags[size_t(b)] = (isPrinted(kind) ? PrintedByte : 0) | (kind == Kind::Blank ? BlankByte : 0) |
+                                 (kind == Kind::Letter ? LetterByte : 0);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The first byte from p on that is no printed character, or end; four bytes
+// a round, so that the end is checked once for them.
+const unsigned char *skipPrinted(const unsigned char *p, const unsigned char *end, const ByteTable &table)
+{
+    const auto printed = [&table](unsigned char byte) { return table.flags[byte] & PrintedByte; };
+    for (; end - p >= 4; p += 4) {
+        if (!printed(p[0]))
+            return p;
+        if (!printed(p[1]))
+            return p + 1;
+        if (!printed(p[2]))
+            return p + 2;
+        if (!printed(p[3]))
+            return p + 3;
+    }
+    while (p < end && printed(*p))
+        ++p;
+    return p;
+}
+
 } // namespace
 
 AdCount countAd(QStringView text)
@@ -238,20 +309,6 @@ AdCount countAd(QStringView text)
     Run run;
     bool inToken = false;
     bool blankPending = false; // blanks after the last character counted
-
-    // The words that the token ends, with its run or after it.
-    auto endToken = [&token, &run, &inToken]() -> int {
-        inToken = false;
-        if (!token.isNumeric())
-            return run.close() + (token.isWord() ? 1 : 0);
-        int words = 0;
-        if (!run.accepts(token))
-            words += run.close();
-        run.add(token);
-        if (token.endsRun())
-            words += run.close();
-        return words;
-    };
 
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
@@ -264,7 +321,8 @@ AdCount countAd(QStringView text)
             continue;
         if (kind == Kind::Blank) {
             if (inToken)
-                count.words += endToken();
+                count.words += endToken(token, run);
+            inToken = false;
             blankPending = count.characters > 0;
             continue;
         }
@@ -290,7 +348,66 @@ AdCount countAd(QStringView text)
         }
     }
     if (inToken)
-        count.words += endToken();
+        count.words += endToken(token, run);
     count.words += run.close();
+    return count;
+}
+
+// Token by token. A letter makes its token a word that is no number, and
+// nothing after it in the token can change that: from it on the token's
+// characters are only counted. The characters before it, and a token without
+// one, go through the token's rules one at a time. Between two tokens there
+// are blanks, which print as one.
+AdCount countAd(QByteArrayView windows1251)
+{
+    const ByteTable &table = byteTable();
+    AdCount count;
+    Run run;
+    int tokens = 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(windows1251.data());
+    const auto *const end = p + windows1251.size();
+    // Counts the rest of a token after a letter, passing over invisible
+    // characters, up to a blank or the end.
+    const auto countRestOfWord = [&p, end, &table, &count] {
+        for (;;) {
+            const unsigned char *const start = p;
+            p = skipPrinted(p, end, table);
+            count.charactersWithoutBlanks += int(p - start);
+            if (p == end || (table.flags[*p] & BlankByte))
+                return;
+            ++p; // invisible
+        }
+    };
+    for (;;) {
+        while (p < end && !(table.flags[*p] & PrintedByte))
+            ++p;
+        if (p == end)
+            break;
+        ++tokens;
+        if (table.flags[*p] & LetterByte) {
+            countRestOfWord();
+            count.words += (run.isEmpty() ? 0 : run.close()) + 1;
+            continue;
+        }
+        Token token;
+        while (p < end) {
+            const unsigned flags = table.flags[*p];
+            if (flags & BlankByte)
+                break;
+            if (flags & LetterByte) {
+                token.add(Kind::Letter, table.characters[*p]);
+                countRestOfWord();
+                break;
+            }
+            if (flags & PrintedByte) {
+                ++count.charactersWithoutBlanks;
+                token.add(table.kinds[*p], table.characters[*p]);
+            }
+            ++p;
+        }
+        count.words += endToken(token, run);
+    }
+    count.words += run.close();
+    count.characters = count.charactersWithoutBlanks + std::max(tokens - 1, 0);
     return count;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringView>
 
 // How long an ad is, counted as newspapers count it for the price: words
@@ -79,3 +80,7 @@ struct AdCount
 // Counts text (one line, as an ad is stored). One pass over the text; no
 // allocation for ordinary ads.
 AdCount countAd(QStringView text);
+
+// The same for the text that Windows-1251 bytes decode to (files/Cp1251), as
+// an ad is held in the list, without decoding it.
+AdCount countAd(QByteArrayView windows1251);

@@ -1,8 +1,8 @@
 #include "ui/DesktopStart.h"
 
+#include "ui/MessageBox.h"
 #include "workspace/DesktopFolder.h"
 #include "workspace/Workspace.h"
-#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "ui/AdGridView.h"
 #include "ui/MessageBox.h"
 #include "ui/ModelessDialog.h"
+#include "ui/OfficeProgress.h"
 #include "ui/Pictures.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,16 +147,23 @@ void TForm1::buildMenu()
     TakeBackIssueAction = issueMenu->addAction(QStringLiteral("Отменить последний выпуск"));
     issueMenu->addSeparator();
     SavePdfAction = issueMenu->addAction(QStringLiteral("Сохранить в PDF…"));
-    // Without LibreOffice the item stays in place and says what it needs.
+    IssuePagesAction = issueMenu->addAction(QStringLiteral("Страницы выпуска…"));
+    // Without LibreOffice the items stay in place and say what they need.
     const QString pdfUnavailable = PdfExport::unavailableReason(PdfExport::findOffice());
     SavePdfAction->setEnabled(pdfUnavailable.isEmpty());
     SavePdfAction->setToolTip(pdfUnavailable.isEmpty()
                                   ? QStringLiteral("Сохранить последний собранный выпуск в PDF рядом с ним")
                                   : messageForDisplay(pdfUnavailable));
+    IssuePagesAction->setEnabled(pdfUnavailable.isEmpty());
+    IssuePagesAction->setToolTip(
+        pdfUnavailable.isEmpty()
+            ? QStringLiteral("Сверстать следующий выпуск во временный документ и показать его страницы")
+            : messageForDisplay(pdfUnavailable));
     issueMenu->setToolTipsVisible(true);
     QMenu *ordersMenu = menuBar()->addMenu(QStringLiteral("Заказы"));
     ordersMenu->setObjectName(QStringLiteral("OrdersMenu"));
     RateCardItem = ordersMenu->addAction(QStringLiteral("Тарифы…"));
+    IssueCostItem = ordersMenu->addAction(QStringLiteral("Стоимость выпусков…"));
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -170,7 +177,9 @@ void TForm1::buildMenu()
                  {PreviewIssueAction, "PreviewIssueAction"},
                  {TakeBackIssueAction, "TakeBackIssueAction"},
                  {SavePdfAction, "SavePdfAction"},
-                 {RateCardItem, "RateCardItem"}});
+                 {IssuePagesAction, "IssuePagesAction"},
+                 {RateCardItem, "RateCardItem"},
+                 {IssueCostItem, "IssueCostItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
@@ -179,7 +188,9 @@ void TForm1::buildMenu()
     connect(PreviewIssueAction, &QAction::triggered, this, &TForm1::PreviewIssueClick);
     connect(TakeBackIssueAction, &QAction::triggered, this, &TForm1::TakeBackIssueClick);
     connect(SavePdfAction, &QAction::triggered, this, &TForm1::SavePdfClick);
+    connect(IssuePagesAction, &QAction::triggered, this, &TForm1::issuePagesRequested);
     connect(RateCardItem, &QAction::triggered, this, &TForm1::rateCardRequested);
+    connect(IssueCostItem, &QAction::triggered, this, &TForm1::issueCostRequested);
 }
 
 namespace {
@@ -658,22 +669,11 @@ void TForm1::SavePdfClick()
         reportFailure(document.status());
         return;
     }
-    QProgressDialog progress(
+    OfficeProgress progress(
         QStringLiteral("LibreOffice сохраняет «%1» в PDF…").arg(QFileInfo(document.value()).fileName()),
-        QStringLiteral("Прервать"), 0, 0, this);
-    progress.setWindowTitle(MessageBox::kApplicationTitle);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setValue(0);
-    PdfExport::Options options;
-    options.whileWaiting = [&progress] {
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    };
-    const Result<QString> pdf = PdfExport::convert(document.value(), options);
-    const bool canceled = progress.wasCanceled();
-    progress.reset();
-    if (canceled)
+        this);
+    const Result<QString> pdf = PdfExport::convert(document.value(), progress.options());
+    if (progress.finish())
         return;
     if (!pdf) {
         reportFailure(pdf.status());

@@ -83,14 +83,16 @@ public:
 
 Q_SIGNALS:
     // The commands that open another window.
-    void rubricsRequested();   // Рубрики > Добавить
-    void locationsRequested(); // Директории
-    void aboutRequested();     // Справка > О программе
-    void changeRequested();    // "Изменить"
-    void deleteRequested();    // "Удалить"
-    void buildRequested();     // "Создать"
-    void previewRequested();   // Выпуск > Предпросмотр…
-    void rateCardRequested();  // Заказы > Тарифы…
+    void rubricsRequested();    // Рубрики > Добавить
+    void locationsRequested();  // Директории
+    void aboutRequested();      // Справка > О программе
+    void changeRequested();     // "Изменить"
+    void deleteRequested();     // "Удалить"
+    void buildRequested();      // "Создать"
+    void previewRequested();    // Выпуск > Предпросмотр…
+    void rateCardRequested();   // Заказы > Тарифы…
+    void issueCostRequested();  // Заказы > Стоимость выпусков…
+    void issuePagesRequested(); // Выпуск > Страницы выпуска…
     void findRequested();
     void findNextRequested();
     void findPreviousRequested();
@@ -134,6 +136,8 @@ private:
     QAction *TakeBackIssueAction = nullptr; // Выпуск > Отменить последний выпуск
     QAction *SavePdfAction = nullptr;       // Выпуск > Сохранить в PDF…
     QAction *RateCardItem = nullptr;        // Заказы > Тарифы…
+    QAction *IssueCostItem = nullptr;       // Заказы > Стоимость выпусков…
+    QAction *IssuePagesAction = nullptr;    // Выпуск > Страницы выпуска…
 
     // Правка: taking edits back and making them again, and finding ads.
     QAction *UndoItem = nullptr;

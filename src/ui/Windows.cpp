@@ -1,6 +1,8 @@
 #include "ui/Windows.h"
 
 #include "ui/FindWindow.h"
+#include "ui/IssueCostWindow.h"
+#include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/ModelessDialog.h"
@@ -27,6 +29,7 @@ TAboutBox2 *AboutBox2 = nullptr;
 TAboutBox3 *AboutBox3 = nullptr;
 FindWindow *FindWindow1 = nullptr;
 RateCardDialog *RateCardDialog1 = nullptr;
+IssueCostWindow *IssueCostWindow1 = nullptr;
 
 void SetUpApplication(QApplication &app)
 {
@@ -79,6 +82,7 @@ TForm1 *CreateWindows(Workspace &workspace)
     AboutBox3 = new TAboutBox3;
     FindWindow1 = new FindWindow(workspace, currentCellRow);
     RateCardDialog1 = new RateCardDialog(workspace);
+    IssueCostWindow1 = new IssueCostWindow(workspace);
 
     opens(&TForm1::rubricsRequested, AboutBox);
     opens(&TForm1::locationsRequested, AboutBox1);
@@ -90,8 +94,15 @@ TForm1 *CreateWindows(Workspace &workspace)
     QObject::connect(form, &TForm1::findNextRequested, FindWindow1, &FindWindow::findNext);
     QObject::connect(form, &TForm1::findPreviousRequested, FindWindow1, &FindWindow::findPrevious);
     QObject::connect(form, &TForm1::rateCardRequested, RateCardDialog1, &RateCardDialog::showCard);
+    QObject::connect(form, &TForm1::issueCostRequested, IssueCostWindow1, &IssueCostWindow::showReport);
     QObject::connect(form, &TForm1::previewRequested, form,
                      [&workspace, form] { showPreview(workspace, form); });
+    QObject::connect(form, &TForm1::issuePagesRequested, form, [&workspace, form] {
+        auto *pages = form->findChild<IssuePagesWindow *>();
+        if (!pages)
+            pages = new IssuePagesWindow(workspace, form);
+        pages->showPages();
+    });
 
     QObject::connect(FindWindow1, &FindWindow::adFound, form, &TForm1::selectCell);
     QObject::connect(AboutBox2, &TAboutBox2::issueBuilt, form, &TForm1::showBuiltIssue);
@@ -100,6 +111,8 @@ TForm1 *CreateWindows(Workspace &workspace)
 
 void DestroyWindows()
 {
+    delete IssueCostWindow1;
+    IssueCostWindow1 = nullptr;
     delete RateCardDialog1;
     RateCardDialog1 = nullptr;
     delete FindWindow1;

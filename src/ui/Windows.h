@@ -2,6 +2,7 @@
 
 class FindWindow;
 class QApplication;
+class IssueCostWindow;
 class RateCardDialog;
 class TAboutBox;
 class TAboutBox1;
@@ -39,3 +40,4 @@ extern TAboutBox2 *AboutBox2;
 extern TAboutBox3 *AboutBox3;
 extern FindWindow *FindWindow1;
 extern RateCardDialog *RateCardDialog1;
+extern IssueCostWindow *IssueCostWindow1;

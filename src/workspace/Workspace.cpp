@@ -4,6 +4,7 @@
 #include "files/AtomicFile.h"
 #include "files/StaleTemporaries.h"
 #include "files/TextFile.h"
+#include "issue/IssuePlan.h"
 #include "pricing/RateCardFile.h"
 
 #include <QDateTime>
@@ -280,7 +281,17 @@ Workspace::BuildOutcome Workspace::buildIssue(const QString &target, DocumentAss
             record.rubricOrder.append(rubric);
         record.adsPerRubric[rubric] += printed;
     }
-    const Result<QString> written = IssueArchive::write(m_adsPath, record, {m_ads.ads(), report.rubricList});
+    // The issue's worth by the card in force, as the preview prices it.
+    std::optional<RateCard> card;
+    if (const Result<std::optional<RateCard>> &inForce = rateCard(); inForce && inForce.value()) {
+        const IssuePlan::Plan plan = IssuePlan::make(m_ads.ads(), files(target), &*inForce.value());
+        if (plan.priced) {
+            record.sum = plan.price;
+            card = inForce.value();
+        }
+    }
+    const Result<QString> written =
+        IssueArchive::write(m_adsPath, record, {m_ads.ads(), report.rubricList, card ? &*card : nullptr});
     if (!written) {
         outcome.document =
             Status::failure(u"Выпуск сохранён, но запись о нём в папке «%1» не удалась: %2. "

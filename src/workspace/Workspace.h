@@ -148,7 +148,9 @@ public:
     };
 
     // Typesets the issue into target (see IssueBuild), records it in the
-    // issue archive beside the ads file, then charges it to the ads: one
+    // issue archive beside the ads file (with the rate card in force and the
+    // issue's sum by it, when the card prices the issue as the preview
+    // does), then charges it to the ads: one
     // insertion off each, the run-out ads removed, currentRow moved as
     // removing them row by row would move it, the edit history forgotten (an
     // issue is taken back through its archive, not edit by edit), and the ads

@@ -93,6 +93,9 @@ private Q_SLOTS:
     void preview();
     void pricedPreview_data();
     void pricedPreview();
+    void issueCostReport();
+    void issueCostReportRefused_data();
+    void issueCostReportRefused();
     void buildThenPdf();
     void otherPaths();
     void filesReadInPartWarned_data();
@@ -334,6 +337,83 @@ void TestCommandLine::pricedPreview()
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, int(CommandLine::Success));
     }
+}
+
+// Two issues built with a card, the report of today: a row each with its
+// ads and sum, the totals, and the same rows in the CSV.
+void TestCommandLine::issueCostReport()
+{
+    QVERIFY(
+        write(u"Тарифы.txt"_s,
+              cp1251(u"цена: 0,25\nминимум: 6,75 за 25\nрубрика Работа: цена 1,00, минимум 2,00 за 1\n"_s)));
+    QCOMPARE(runCommand({u"--build"_s, u"1.docx"_s}).status, int(CommandLine::Success));
+    QCOMPARE(runCommand({u"--build"_s, u"2.docx"_s}).status, int(CommandLine::Success));
+    const QString today = QDate::currentDate().toString(u"dd.MM.yyyy"_s);
+    const QString isoToday = QDate::currentDate().toString(Qt::ISODate);
+    for (const bool installed : {false, true}) {
+        const QStringList arguments = {u"--report"_s, u"issues"_s, installed ? isoToday : today,
+                                       today,         u"--csv"_s,  u"r.csv"_s};
+        const Run run = installed ? runProgram(arguments) : runCommand(arguments);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, int(CommandLine::Success));
+        const QStringList lines = run.out.split(u'\n');
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[0], u"Стоимость выпусков с %1 по %1"_s.arg(today));
+        QVERIFY2(lines[1].startsWith(today) && lines[1].endsWith(u"объявлений: 3  сумма: 16,50\u00A0руб."_s),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(today) && lines[2].endsWith(u"объявлений: 2  сумма: 9,75\u00A0руб."_s),
+                 qPrintable(lines[2]));
+        QCOMPARE(lines[3], u"Итого: выпусков 2, объявлений 5, сумма 26,25\u00A0руб."_s);
+        QCOMPARE(lines[4], u"Отчёт сохранён: r.csv"_s);
+        const QByteArray bytes = read(u"r.csv"_s);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList csv = QString::fromUtf8(bytes.sliced(3)).split(u"\r\n"_s);
+        QCOMPARE(csv.size(), 4);
+        QCOMPARE(csv[0], u"Дата;Время;Объявлений;Сумма"_s);
+        QVERIFY2(csv[1].startsWith(today + u';') && csv[1].endsWith(u";3;16,50"_s), qPrintable(csv[1]));
+        QVERIFY2(csv[2].startsWith(today + u';') && csv[2].endsWith(u";2;9,75"_s), qPrintable(csv[2]));
+        QCOMPARE(csv[3], QString());
+        QVERIFY(QFile::remove(u"r.csv"_s));
+    }
+    // Another range holds neither issue.
+    const Run before = runCommand({u"--report"_s, u"issues"_s, u"01.01.2000"_s, u"31.12.2000"_s});
+    QCOMPARE(before.status, int(CommandLine::Success));
+    QCOMPARE(
+        before.out,
+        u"Стоимость выпусков с 01.01.2000 по 31.12.2000\nИтого: выпусков 0, объявлений 0, сумма 0,00\u00A0руб.\n"_s);
+}
+
+void TestCommandLine::issueCostReportRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const int usage = CommandLine::UsageError;
+    QTest::addRow("no dates") << QStringList{u"--report"_s, u"issues"_s} << usage
+                              << u"Ключу --report нужны вид отчёта и две даты"_s;
+    QTest::addRow("other report") << QStringList{u"--report"_s, u"ads"_s, u"01.12.2026"_s, u"02.12.2026"_s}
+                                  << usage << u"Неизвестный отчёт ads"_s;
+    QTest::addRow("bad date") << QStringList{u"--report"_s, u"issues"_s, u"32.12.2026"_s, u"02.12.2026"_s}
+                              << usage << u"«32.12.2026» — не дата"_s;
+    QTest::addRow("reversed") << QStringList{u"--report"_s, u"issues"_s, u"03.12.2026"_s, u"02.12.2026"_s}
+                              << usage << u"Дата ПО (02.12.2026) раньше даты С (03.12.2026)"_s;
+    QTest::addRow("csv alone") << QStringList{u"--csv"_s, u"r.csv"_s} << usage
+                               << u"Ключ --csv даётся вместе с --report"_s;
+    QTest::addRow("csv into a folder")
+        << QStringList{u"--report"_s, u"issues"_s, u"01.12.2026"_s, u"02.12.2026"_s, u"--csv"_s, u"."_s}
+        << int(CommandLine::Failed) << u"Отчёт в «.» не сохранён"_s;
+}
+
+void TestCommandLine::issueCostReportRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const auto before = snapshot(QDir::currentPath());
+    const Run run = runCommand(arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(snapshot(QDir::currentPath()), before);
 }
 
 void TestCommandLine::otherPaths()

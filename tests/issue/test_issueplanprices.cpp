@@ -72,6 +72,7 @@ private Q_SLOTS:
     void unpriced_data();
     void unpriced();
     void sumsAreExact();
+    void pricesByRubricAndUnits();
 
 private:
     // Lays down the rubric list, the ads file, a template and, unless
@@ -215,6 +216,23 @@ void TestIssuePlanPrices::sumsAreExact()
     QCOMPARE(made.sections.at(0).price.kopecks(), 500'000);
     QCOMPARE(made.sections.at(1).price.kopecks(), 1'000'000);
     QCOMPARE(made.price.toDisplayString(), rub(u"15\u00A0000,00"_s));
+}
+
+// The price of a number of units is the rubric's own, for few units and for
+// many (more than a thousand characters), the first time and again.
+void TestIssuePlanPrices::pricesByRubricAndUnits()
+{
+    const QString card = u"единица: знак\nцена: 0,01\nрубрика Б: цена 0,02\n"_s;
+    const QList<int> lengths = {5, 1100, 2000, 1100, 5, 1023, 1024};
+    QStringList ads;
+    for (const int length : lengths)
+        ads << u"1|"_s + QString(length, u'ы') + u"|А|"_s << u"1|"_s + QString(length, u'ы') + u"|Б|"_s;
+    const IssuePlan::Plan made = plan(u"А\r\nБ"_s, ads, &card);
+    QVERIFY(made.priced);
+    for (int i = 0; i < lengths.size(); ++i) {
+        QCOMPARE(made.prices[size_t(2 * i)].kopecks(), lengths[i]);
+        QCOMPARE(made.prices[size_t(2 * i + 1)].kopecks(), 2 * lengths[i]);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIssuePlanPrices)

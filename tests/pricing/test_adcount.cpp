@@ -3,6 +3,9 @@
 
 #include "pricing/AdCount.h"
 
+#include "files/Cp1251.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <span>
@@ -266,6 +269,12 @@ private Q_SLOTS:
     void onlyTheViewCounts();
     void unpairedSurrogates();
     void everyCharacterAsUnicodeHasIt();
+    // Counting the Windows-1251 bytes of an ad gives what counting its
+    // decoded text gives.
+    void bytesAsText_data();
+    void bytesAsText();
+    void everyByteAsText();
+    void randomBytesAsText();
 
 private:
     void compareRow();
@@ -346,6 +355,65 @@ void TestAdCount::everyCharacterAsUnicodeHasIt()
                                                     : AdCount{1, 3, 3};
         if (alone != expectedAlone || between != expectedBetween)
             QFAIL(qPrintable(u"U+%1"_s.arg(uint(c), 4, 16, QChar(u'0')).toUpper()));
+    }
+}
+
+void TestAdCount::bytesAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<AdCount>("count");
+    int rows = 0;
+    for (const std::span<const Row> table : {std::span<const Row>(kAds), std::span<const Row>(kRules)}) {
+        for (const Row &row : table) {
+            const QString text = QString::fromUtf16(row.text);
+            if (!Cp1251::firstUnencodable(text)) {
+                QTest::addRow("%s", row.name) << text << row.count;
+                ++rows;
+            }
+        }
+    }
+    QVERIFY(rows > 60);
+}
+
+void TestAdCount::bytesAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(AdCount, count);
+    QCOMPARE(countAd(QByteArrayView(*Cp1251::encode(text))), count);
+}
+
+// Each byte alone and among the characters whose tokens it may change: after
+// and before letters, digits, signs, points and blanks.
+void TestAdCount::everyByteAsText()
+{
+    const QByteArray around[] = {"",  "a", "1", "12",   "+7",    "(",       "-",
+                                 ",", ".", " ", "\xC0", "1 22 ", "2-33-71 "};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (const QByteArray &before : around) {
+            for (const QByteArray &after : around) {
+                const QByteArray bytes = before + char(byte) + after;
+                if (countAd(QByteArrayView(bytes)) != countAd(Cp1251::decode(bytes)))
+                    QFAIL(qPrintable(u"%1h in \"%2\""_s.arg(byte, 2, 16, QChar(u'0'))
+                                         .arg(QString::fromLatin1(bytes.toHex(' ')))));
+            }
+        }
+    }
+}
+
+// Random texts, mostly of the bytes that decide tokens, numbers and blanks,
+// and random bytes of every value.
+void TestAdCount::randomBytesAsText()
+{
+    const QByteArray deciding = QByteArray("0123456789+-()(,.;%$\"  \t\r\n\x01\x7F") +
+                                "\x96\x97\x98\xA0\xAD\xAB\xBB\xB9\xB8\xC0\xFF\xE0"
+                                "aZ/@";
+    QRandomGenerator random(20261213);
+    for (int i = 0; i < 50000; ++i) {
+        QByteArray bytes(random.bounded(40), Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = i % 4 == 0 ? char(random.bounded(256)) : deciding[random.bounded(int(deciding.size()))];
+        if (countAd(QByteArrayView(bytes)) != countAd(Cp1251::decode(bytes)))
+            QFAIL(qPrintable(QString::fromLatin1(bytes.toHex(' '))));
     }
 }
 

@@ -50,7 +50,9 @@ struct MainWindowControls
     QAction *PreviewIssueAction;
     QAction *TakeBackIssueAction;
     QAction *SavePdfAction;
+    QAction *IssuePagesAction;
     QAction *RateCardItem;
+    QAction *IssueCostItem;
     QAction *UndoItem;
     QAction *RedoItem;
     QAction *FindItem;
@@ -104,7 +106,9 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "PreviewIssueAction"),
                  namedChild<QAction>(w, "TakeBackIssueAction"),
                  namedChild<QAction>(w, "SavePdfAction"),
+                 namedChild<QAction>(w, "IssuePagesAction"),
                  namedChild<QAction>(w, "RateCardItem"),
+                 namedChild<QAction>(w, "IssueCostItem"),
                  namedChild<QAction>(w, "UndoItem"),
                  namedChild<QAction>(w, "RedoItem"),
                  namedChild<QAction>(w, "FindItem"),
