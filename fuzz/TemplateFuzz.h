@@ -83,6 +83,12 @@ inline int run(const uint8_t *data, size_t size, QByteArrayView start, QByteArra
             std::abort();
         return 0;
     }
+    // The layout view reads whatever the template says without failing, and
+    // gives the page a size.
+    const TemplateLayout layout =
+        document.value()->layout(QStringLiteral(u"Рубрика"), QStringLiteral(u"Объявление"));
+    if (!(layout.pageWidthPt > 0) || !(layout.pageHeightPt > 0) || layout.columns < 1)
+        std::abort();
     const QString first = QStringLiteral(u"Продаётся дом\tцена: 100 руб.\nТел. 8-900-123-45-67");
     const QString second =
         QStringLiteral(u"  <&> \"кавычки\" {скобки} \\ €  два  пробела\t\u00A0 \U0001F600 конец ");

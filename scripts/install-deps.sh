@@ -12,6 +12,8 @@ packages=(
   libzip-dev libpugixml-dev zlib1g-dev
   # the pages drawn from its PDF
   libpoppler-qt6-dev
+  # font metrics of the space estimate
+  libfreetype-dev libfontconfig-dev
   # the Debian package (CPack finds its dependencies with these)
   dpkg-dev file
   # fonts for the interface (a metric twin of Courier New with Cyrillic)

@@ -4,6 +4,7 @@
 #include "issue/IssueCostReport.h"
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
+#include "issue/SpaceEstimate.h"
 #include "word/DocumentAssembler.h"
 #include "workspace/DesktopFolder.h"
 #include "workspace/Workspace.h"
@@ -21,6 +22,7 @@ namespace {
 const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--report"_s,
                                u"--help"_s,  u"-h"_s,        u"--version"_s};
 const QString kPdf = u"--pdf"_s;
+const QString kSpace = u"--space"_s;
 const QStringList kPathOptions = {u"--ads"_s, u"--rubrics"_s, u"--template"_s};
 const QString kOrder = u"--order"_s;
 
@@ -28,6 +30,8 @@ const QString kHelp = uR"(Использование / Usage:
   vermata                       открыть редактор / open the editor
   vermata --build ФАЙЛ [ключи]  собрать выпуск в ФАЙЛ без окна / build the issue into FILE, no window
   vermata --preview [ключи]     показать, что попадёт в выпуск / print what the next issue would hold
+  vermata --preview --space     то же и место, которое займут объявления (строки, см, полосы) /
+                                the same and the space the ads will take (lines, cm, pages)
   vermata --pdf [--ads ПУТЬ]    сохранить последний собранный выпуск в PDF (нужен LibreOffice) /
                                 save the issue last built as PDF beside it (needs LibreOffice)
   vermata --build ФАЙЛ --pdf    собрать выпуск и сохранить его в PDF / build the issue, then its PDF
@@ -190,6 +194,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QStringList reportValues;
     QString csvPath;
     bool pdf = false;
+    bool space = false;
     QString windowOption; // the first; refused after any unknown option
     std::optional<AdOrder::Order> order;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -222,6 +227,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             csvPath = arguments[++i];
         } else if (argument == kPdf) {
             pdf = true;
+        } else if (argument == kSpace) {
+            space = true;
         } else if (argument == u"--ads"_s) {
             (void)workspace.setAdsPath(arguments[++i]); // no lock is taken yet
         } else if (argument == u"--rubrics"_s) {
@@ -249,6 +256,10 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     if (pdf && !command.isEmpty() && command != u"--build"_s) {
         err << u"Ключ --pdf можно дать отдельно или вместе с --build."_s << Qt::endl;
+        return UsageError;
+    }
+    if (space && command != u"--preview"_s) {
+        err << u"Ключ --space даётся вместе с --preview."_s << Qt::endl;
         return UsageError;
     }
     if (pdf && command.isEmpty())
@@ -307,6 +318,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         const IssuePlan::Plan plan = IssuePlan::make(workspace.ads().ads(), workspace.files(),
                                                      workspace.rateCard(), workspace.adOrder());
         out << IssuePlan::toText(plan, workspace.ads().ads());
+        if (space) {
+            TextMeasure::Fonts fonts;
+            const SpaceEstimate::Estimate estimate =
+                SpaceEstimate::estimate(plan, workspace.ads().ads(), workspace.templatePath(), fonts);
+            out << u"\nМесто в выпуске:\n"_s << SpaceEstimate::toText(estimate, plan);
+        }
         out.flush();
         // The plan lists every problem; standard error says why the build
         // would stop, as the build itself would.

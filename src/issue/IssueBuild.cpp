@@ -186,6 +186,16 @@ Status layOut(const QList<QByteArray> &rubricLines, DocumentAssembler &engine, R
 
 } // namespace
 
+QString headingStyle()
+{
+    return kHeadingStyle;
+}
+
+QString adStyle()
+{
+    return kAdStyle;
+}
+
 Status checkTarget(const Files &files)
 {
     if (files.target.isEmpty())
@@ -296,7 +306,7 @@ int removeKilledSaves(const QString &folder, const Files &files)
 
 Status appendHeading(DocumentAssembler &engine, const QString &rubric)
 {
-    return engine.AppendParagraph(rubric, kHeadingStyle);
+    return engine.AppendParagraph(rubric, headingStyle());
 }
 
 Status appendAd(DocumentAssembler &engine, const QString &text, int leadWords)

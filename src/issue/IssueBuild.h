@@ -119,4 +119,10 @@ int leadWordsIn(const DocumentAssembler &engine, const Typesetting &typesetting)
 // failure.
 Status finishDocument(DocumentAssembler &engine, Status built, const QString &target);
 
+// The paragraph styles typeset() asks the engine for: a heading's, an ad's.
+// Templates opt in to newspaper typesetting by defining paragraph styles of
+// these names; without them every paragraph looks like the template's last.
+QString headingStyle();
+QString adStyle();
+
 } // namespace IssueBuild

@@ -6,16 +6,38 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Shows a heading row with its space.
+class SpaceDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const QVariant shown = index.data(IssuePlanModel::ShownRole); shown.isValid())
+            option->text = shown.toString();
+    }
+};
+
+} // namespace
+
 IssuePlanModel::IssuePlanModel(const AdList &ads, QObject *parent) : QAbstractListModel(parent), m_ads(ads) {}
 
-void IssuePlanModel::setPlan(const IssuePlan::Plan *plan)
+void IssuePlanModel::setPlan(const IssuePlan::Plan *plan, const SpaceEstimate::Estimate *space)
 {
     beginResetModel();
     m_plan = plan;
+    m_space = space && space->available && plan && space->sections.size() == plan->sections.size() ? space
+                                                                                                   : nullptr;
     m_rows.clear();
     if (plan) {
         m_rows.reserve(size_t(plan->adsPrinted) + plan->sections.size());
@@ -54,6 +76,15 @@ QVariant IssuePlanModel::data(const QModelIndex &index, int role) const
             QFont bold;
             bold.setBold(true);
             return bold;
+        }
+        if (m_space && (role == SpaceRole || role == ShownRole || role == Qt::ToolTipRole ||
+                        role == Qt::AccessibleTextRole)) {
+            const QString space = SpaceEstimate::describe(m_space->sections[size_t(row.section)]);
+            if (role == SpaceRole)
+                return space;
+            // Right after the rubric's name, where a narrow window still shows it.
+            QString shown = data(index, Qt::DisplayRole).toString();
+            return shown.insert(shown.indexOf(u"   ("_s), u"   — "_s + space);
         }
         return {};
     }
@@ -95,6 +126,7 @@ IssuePreviewWindow::IssuePreviewWindow(Workspace &workspace, QWidget *parent)
     Sections->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_model = new IssuePlanModel(m_workspace.ads().ads(), this);
     Sections->setModel(m_model);
+    Sections->setItemDelegate(new SpaceDelegate(Sections));
     sectionsLabel->setBuddy(Sections);
 
     auto *problemsLabel = new QLabel(u"&Замечания:"_s, this);
@@ -109,11 +141,17 @@ IssuePreviewWindow::IssuePreviewWindow(Workspace &workspace, QWidget *parent)
     Totals->setWordWrap(true);
     Totals->setFocusPolicy(Qt::TabFocus);
 
+    Space = new QLabel(this);
+    Space->setObjectName(u"Space"_s);
+    Space->setWordWrap(true);
+    Space->setFocusPolicy(Qt::TabFocus);
+
     layout->addWidget(sectionsLabel);
     layout->addWidget(Sections, 1);
     layout->addWidget(problemsLabel);
     layout->addWidget(Problems);
     layout->addWidget(Totals);
+    layout->addWidget(Space);
 
     connect(Sections, &QListView::activated, this, &IssuePreviewWindow::adActivated);
 }
@@ -124,7 +162,9 @@ void IssuePreviewWindow::refresh()
     m_plan = IssuePlan::make(m_workspace.ads().ads(), m_workspace.files(), m_workspace.rateCard(),
                              m_workspace.adOrder());
 
-    m_model->setPlan(&m_plan);
+    m_space =
+        SpaceEstimate::estimate(m_plan, m_workspace.ads().ads(), m_workspace.files().templateFile, m_fonts);
+    m_model->setPlan(&m_plan, &m_space);
 
     Problems->clear();
     for (const IssuePlan::Problem &problem : m_plan.problems)
@@ -141,6 +181,8 @@ void IssuePreviewWindow::refresh()
     totals += m_plan.priced ? u", сумма "_s + m_plan.price.toDisplayString() : u"."_s;
     Totals->setText(totals);
     Totals->setAccessibleName(Totals->text());
+    Space->setText(SpaceEstimate::describeTotal(m_space));
+    Space->setAccessibleName(Space->text());
 }
 
 void IssuePreviewWindow::adActivated(const QModelIndex &index)

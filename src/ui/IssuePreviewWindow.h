@@ -1,6 +1,8 @@
 #pragma once
 
 #include "issue/IssuePlan.h"
+#include "issue/SpaceEstimate.h"
+#include "issue/TextMeasure.h"
 
 #include <QAbstractListModel>
 
@@ -21,10 +23,16 @@ class IssuePlanModel : public QAbstractListModel
 
 public:
     static constexpr int AdRole = Qt::UserRole; // the ad's index in the list, on ad rows
+    // On heading rows, the space the rubric will take ("строк 12, 4,3 см,
+    // полоса 1"), and the row as the list draws it: the space after the
+    // rubric's name, before its counts (also the row's tooltip).
+    static constexpr int SpaceRole = Qt::UserRole + 1;
+    static constexpr int ShownRole = Qt::UserRole + 2;
 
     IssuePlanModel(const AdList &ads, QObject *parent = nullptr);
 
-    void setPlan(const IssuePlan::Plan *plan);
+    // space may be null, or not available: the headings show no space then.
+    void setPlan(const IssuePlan::Plan *plan, const SpaceEstimate::Estimate *space = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -38,6 +46,7 @@ private:
 
     const AdList &m_ads;
     const IssuePlan::Plan *m_plan = nullptr;
+    const SpaceEstimate::Estimate *m_space = nullptr;
     std::vector<Row> m_rows;
 };
 
@@ -59,9 +68,14 @@ public:
 
     const IssuePlan::Plan &plan() const { return m_plan; }
 
+    const SpaceEstimate::Estimate &space() const { return m_space; }
+
     QListView *Sections = nullptr;
     QListWidget *Problems = nullptr;
     QLabel *Totals = nullptr;
+    // The space the ads will take: lines, column length, pages, and what the
+    // estimate assumed (fonts put in place of others, an A4 page).
+    QLabel *Space = nullptr;
 
 Q_SIGNALS:
     // The ad at row (1-based) of the ad list was chosen.
@@ -72,5 +86,7 @@ private:
 
     Workspace &m_workspace;
     IssuePlan::Plan m_plan;
+    SpaceEstimate::Estimate m_space;
+    TextMeasure::Fonts m_fonts; // opened once, for every refresh
     IssuePlanModel *m_model = nullptr;
 };

@@ -180,3 +180,17 @@ bool DocumentAssembler::isOpen() const
 {
     return m_document != nullptr;
 }
+
+TemplateLayout DocumentAssembler::layout(const QString &headingStyle, const QString &adStyle) const
+{
+    return m_document ? m_document->layout(headingStyle, adStyle) : TemplateLayout();
+}
+
+Result<TemplateLayout> readTemplateLayout(const QString &path, const QString &headingStyle,
+                                          const QString &adStyle)
+{
+    Result<DocumentPtr> document = loadTemplate(path);
+    if (!document.ok())
+        return document.status();
+    return document.value()->layout(headingStyle, adStyle);
+}

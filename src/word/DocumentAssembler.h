@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/Status.h"
+#include "word/TemplateLayout.h"
 
 #include <QString>
 
@@ -72,6 +73,17 @@ public:
 
     bool isOpen() const;
 
+    // How the open template lays out appended paragraphs: those appended with
+    // headingStyle and with adStyle (see AppendParagraph), the page, the
+    // columns they fill, and the template's own paragraphs. Defaults when no
+    // document is open.
+    TemplateLayout layout(const QString &headingStyle, const QString &adStyle) const;
+
 private:
     std::unique_ptr<EditableDocument> m_document;
 };
+
+// The layout of the template at path without building anything, or why the
+// template cannot be read (the messages of OpenTemplate).
+Result<TemplateLayout> readTemplateLayout(const QString &path, const QString &headingStyle,
+                                          const QString &adStyle);

@@ -3,6 +3,7 @@
 
 #include "word/BlockBuffer.h"
 #include "word/Formats.h"
+#include "word/LayoutReaders.h"
 #include "word/ParagraphText.h"
 #include "word/WordErrors.h"
 #include "word/XmlPart.h"
@@ -112,6 +113,10 @@ public:
         return ZipArchive::heldBytes(m_entries) + m_head.capacity() + m_body.capacity() + m_tail.capacity();
     }
     QString lastParagraphText() const override { return m_lastParagraphText; }
+    TemplateLayout layout(const QString &headingStyle, const QString &adStyle) const override
+    {
+        return m_layout.finish(headingStyle, adStyle);
+    }
 
 private:
     qsizetype find(const QByteArray &part) const { return m_index.value(part.toLower(), -1); }
@@ -174,6 +179,7 @@ private:
         QByteArray styledRunOpen;
     };
     QHash<QString, CharacterStyled> m_characterStyles;
+    LayoutRead::DocxLayout m_layout;
 };
 
 Status DocxDocument::findMainPart(QByteArray &mainPart)
@@ -282,9 +288,18 @@ Status DocxDocument::readStyles(const QByteArray &mainPart)
         return status;
     qsizetype stylesIndex = -1;
     for (const pugi::xml_node &rel : rels.document_element().children()) {
-        if (endsWith(rel.attribute("Type").value(), "/styles") &&
-            std::strcmp(rel.attribute("TargetMode").value(), "External") != 0)
-            stylesIndex = find(resolvePart(folderOf(mainPart), rel.attribute("Target").value()));
+        if (std::strcmp(rel.attribute("TargetMode").value(), "External") == 0)
+            continue;
+        const QByteArray target = resolvePart(folderOf(mainPart), rel.attribute("Target").value());
+        if (endsWith(rel.attribute("Type").value(), "/styles")) {
+            stylesIndex = find(target);
+        } else if (const qsizetype theme = find(target);
+                   theme >= 0 && endsWith(rel.attribute("Type").value(), "/theme")) {
+            // Only the layout view reads the theme: one it cannot read leaves the fonts unnamed.
+            pugi::xml_document themeDoc;
+            if (parsePart(themeDoc, theme).ok())
+                m_layout.readTheme(themeDoc.document_element());
+        }
     }
     if (stylesIndex < 0)
         return {};
@@ -295,6 +310,7 @@ Status DocxDocument::readStyles(const QByteArray &mainPart)
     std::string w;
     if (!wordPrefix(root, w))
         return {};
+    m_layout.readStyles(root, w);
     const QByteArray p = QByteArray::fromStdString(m_prefix);
     // pugixml keeps the name it is given while it walks: the strings must outlive the loop.
     const std::string typeName = w + "type", idName = w + "styleId", nameName = w + "name", val = w + "val",
@@ -387,6 +403,8 @@ Status DocxDocument::prepareMainPart(qsizetype index)
                 m_lastParagraphText += u'\n';
         }
     }
+
+    m_layout.readBody(body, w, insertBefore, lastParagraph);
 
     pugi::xml_document scratch;
     pugi::xml_node pPr = scratch.append_copy(lastParagraph.child(pPrName.c_str()));

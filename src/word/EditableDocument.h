@@ -2,6 +2,7 @@
 
 #include "files/Status.h"
 #include "word/ParagraphText.h"
+#include "word/TemplateLayout.h"
 #include "word/XmlPart.h"
 #include "word/ZipArchive.h"
 
@@ -57,6 +58,13 @@ public:
     // which check with it that an issue document re-opens with its last
     // paragraph where the engine wrote it.
     virtual QString lastParagraphText() const = 0;
+
+    // How the template lays out the paragraphs appended to it: the page, the
+    // columns of the section they join, the formatting of a paragraph appended
+    // with headingStyle and with adStyle (as appendParagraph() chooses it), and
+    // the template's own paragraphs. What the template does not say keeps the
+    // defaults of TemplateLayout.
+    virtual TemplateLayout layout(const QString &headingStyle, const QString &adStyle) const = 0;
 };
 
 // The key under which a style name is looked up: letter case does not count.

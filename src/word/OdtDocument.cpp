@@ -2,6 +2,7 @@
 
 #include "word/BlockBuffer.h"
 #include "word/Formats.h"
+#include "word/LayoutReaders.h"
 #include "word/ParagraphText.h"
 #include "word/WordErrors.h"
 #include "word/XmlPart.h"
@@ -211,6 +212,10 @@ public:
         return ZipArchive::heldBytes(m_entries) + m_head.capacity() + m_body.capacity() + m_tail.capacity();
     }
     QString lastParagraphText() const override { return m_lastParagraphText; }
+    TemplateLayout layout(const QString &headingStyle, const QString &adStyle) const override
+    {
+        return m_layout.finish(headingStyle, adStyle);
+    }
 
 private:
     qsizetype find(const QByteArray &name) const
@@ -273,6 +278,7 @@ private:
     // "text" in office:styles), by styleKey() of the name shown.
     QHash<QString, QByteArray> m_characterStyles;
     QByteArray m_spanClose;
+    LayoutRead::OdtLayout m_layout;
 };
 
 Status OdtDocument::load()
@@ -296,6 +302,7 @@ Status OdtDocument::load()
         if (XmlPart::prefixFor(root, kOfficeNamespace, office) &&
             XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix)) {
             collectStyles(root.child((office + "styles").c_str()), true);
+            m_layout.readStyles(root, office, m_stylePrefix);
         }
     }
     if (type == kTextTemplateType) {
@@ -334,8 +341,11 @@ Status OdtDocument::prepareContent(qsizetype index)
     m_textPrefix = t;
     m_spanClose = "</" + t + "span>";
     // Automatic paragraph styles of content.xml may be chosen by name too.
-    if (XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix))
+    if (XmlPart::prefixFor(root, kStyleNamespace, m_stylePrefix)) {
         collectStyles(root.child((office + "automatic-styles").c_str()), false);
+        m_layout.readStyles(root, office, m_stylePrefix);
+    }
+    m_layout.readBody(officeText, text, placement.container, placement.lastParagraph);
     m_paragraphOpen = itemOpen + '<' + t + 'p';
     if (const pugi::xml_attribute style = placement.lastParagraph.attribute((text + "style-name").c_str())) {
         m_paragraphOpen += ' ' + t + "style-name=\"";

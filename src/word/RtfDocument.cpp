@@ -5,6 +5,7 @@
 
 #include "files/Cp1251.h"
 #include "word/Formats.h"
+#include "word/LayoutReaders.h"
 #include "word/ParagraphText.h"
 #include "word/WordErrors.h"
 
@@ -445,7 +446,7 @@ class RtfDocument final : public EditableDocument
 {
 public:
     RtfDocument(QByteArray bytes, const Scan &scan)
-        : m_tail(bytes.mid(scan.insertAt)), m_styles(readStyleSheet(bytes)),
+        : m_tail(bytes.mid(scan.insertAt)), m_styles(readStyleSheet(bytes)), m_insertAt(scan.insertAt),
           m_lastParagraph(scan.lastParagraph), m_openParagraph(scan.openParagraph)
     {
         const qsizetype insertAt = scan.insertAt;
@@ -498,6 +499,13 @@ public:
     qsizetype heldBytes() const override { return m_document.capacity() + m_tail.capacity(); }
     QString lastParagraphText() const override { return m_lastParagraph; }
 
+    // The template is the head of the buffer, and the tail.
+    TemplateLayout layout(const QString &headingStyle, const QString &adStyle) const override
+    {
+        const QByteArray bytes = m_document.left(m_headSize) + m_tail;
+        return LayoutRead::rtfLayout(bytes, m_insertAt, headingStyle, adStyle);
+    }
+
 private:
     void detachTail()
     {
@@ -511,6 +519,7 @@ private:
     mutable bool m_tailAttached = false;
     QByteArray m_tail;
     StyleSheet m_styles;
+    qsizetype m_insertAt;
     QString m_lastParagraph;
     qsizetype m_headSize = 0;
     qsizetype m_capacity = 0;
