@@ -41,6 +41,8 @@ private Q_SLOTS:
     void bucketCannotBeCreated();
     void rubricNames();
     void adsPathTakesTheLockAgain();
+    void typesettingFromSettings_data();
+    void typesettingFromSettings();
 
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
@@ -222,6 +224,47 @@ void TestWorkspace::adsPathTakesTheLockAgain()
     QVERIFY(m_workspace->setAdsPath(u"x.txt"_s).ok()); // the same path: nothing again
     QVERIFY(m_workspace->setAdsPath(u"y.txt"_s).ok());
     QVERIFY(m_workspace->writable().ok());
+}
+
+void TestWorkspace::typesettingFromSettings_data()
+{
+    QTest::addColumn<QString>("settings"); // empty: no settings file
+    QTest::addColumn<int>("leadWords");
+    QTest::addColumn<bool>("alphabetical");
+    QTest::addColumn<QString>("warning"); // the start of the one warning, or empty for none
+    QTest::newRow("no file") << QString() << 1 << false << QString();
+    QTest::newRow("two words, alphabetical")
+        << u"первые слова = 2\r\nпорядок = алфавит\r\n"_s << 2 << true << QString();
+    QTest::newRow("none set off") << u"Первые Слова=0\r\n"_s << 0 << false << QString();
+    QTest::newRow("the most") << u"первые слова = 10\r\n"_s << 10 << false << QString();
+    QTest::newRow("too many") << u"первые слова = 11\r\n"_s << 1 << false
+                              << u"Файл настроек «Вермата.ini», строка 1"_s;
+    QTest::newRow("not a number") << u"порядок = алфавит\r\nпервые слова = два\r\n"_s << 1 << true
+                                  << u"Файл настроек «Вермата.ini», строка 2"_s;
+}
+
+// How the issue is typeset comes from the settings file of the working
+// folder: the order and the first words set off, each bad value reported and
+// its default kept.
+void TestWorkspace::typesettingFromSettings()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, leadWords);
+    QFETCH(bool, alphabetical);
+    QFETCH(QString, warning);
+    if (!settings.isEmpty())
+        QVERIFY(write(u"Вермата.ini"_s, cp1251(settings)));
+    QStringList warnings;
+    QVERIFY(m_workspace->loadSettings(&warnings).ok());
+    const IssueBuild::Typesetting typesetting = m_workspace->typesetting();
+    QCOMPARE(typesetting.leadWords, leadWords);
+    QCOMPARE(typesetting.order == AdOrder::Order::Alphabetical, alphabetical);
+    if (warning.isEmpty()) {
+        QCOMPARE(warnings, QStringList());
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(warning), qPrintable(warnings[0]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkspace)
