@@ -1,14 +1,16 @@
 // Draws the README's pictures: the main window on the sample folder, with an
 // ad selected, beside "Создание файла" with an issue name typed in; and, when
 // a second name is given, the issue preview of the same folder; with a third,
-// the pages of its next issue (LibreOffice needed).
+// the pages of its next issue (LibreOffice needed); with a fourth, "Стоимость
+// выпусков" after that issue is built.
 //
 //   cmake --build build --target screenshot &&
-//   build/tools/screenshot docs/screenshot.png docs/preview.png docs/pages.png
+//   build/tools/screenshot docs/screenshot.png docs/preview.png docs/pages.png docs/cost.png
 //
 // Renders offscreen (no display needed) in a scratch copy of examples/.
 
 #include "ui/AdGridView.h"
+#include "ui/IssueCostWindow.h"
 #include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/ModelessDialog.h"
@@ -30,8 +32,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: screenshot OUTPUT.png [PREVIEW.png [PAGES.png]]\n");
+    if (argc < 2 || argc > 5) {
+        std::fprintf(stderr, "usage: screenshot OUTPUT.png [PREVIEW.png [PAGES.png [COST.png]]]\n");
         return 2;
     }
     const QString output = QFile::decodeName(argv[1]);
@@ -41,7 +43,10 @@ int main(int argc, char **argv)
     const QString target = QFileInfo(output).absoluteFilePath();
     const QString previewTarget =
         argc >= 3 ? QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath() : QString();
-    const QString pagesTarget = argc == 4 ? QFileInfo(QFile::decodeName(argv[3])).absoluteFilePath() : QString();
+    const QString pagesTarget =
+        argc >= 4 ? QFileInfo(QFile::decodeName(argv[3])).absoluteFilePath() : QString();
+    const QString costTarget =
+        argc == 5 ? QFileInfo(QFile::decodeName(argv[4])).absoluteFilePath() : QString();
 
     QTemporaryDir dir;
     const QDir examples(QStringLiteral(VERMATA_SOURCE_DIR "/examples"));
@@ -77,11 +82,22 @@ int main(int argc, char **argv)
         saved = saved && preview && preview->grab().save(previewTarget, "PNG");
         preview->hide();
     }
-    if (argc == 4) {
+    if (argc >= 4) {
         Form1->findChild<QAction *>(QStringLiteral("IssuePagesAction"))->trigger();
         QCoreApplication::processEvents();
         auto *pages = Form1->findChild<IssuePagesWindow *>();
         saved = saved && pages && pages->isVisible() && pages->grab().save(pagesTarget, "PNG");
+    }
+    if (argc == 5) {
+        // Two issues of the sample folder built, as "Создать" builds them.
+        for (const QString &name : {QStringLiteral("Выпуск 12.doc"), QStringLiteral("Выпуск 13.doc")}) {
+            AboutBox2->Edit1->setText(name);
+            AboutBox2->OKButtonClick();
+            QCoreApplication::processEvents();
+        }
+        Form1->findChild<QAction *>(QStringLiteral("IssueCostItem"))->trigger();
+        QCoreApplication::processEvents();
+        saved = saved && IssueCostWindow1->isVisible() && IssueCostWindow1->grab().save(costTarget, "PNG");
     }
     DestroyWindows();
     return saved ? 0 : 1;
