@@ -46,8 +46,10 @@ check "package name" test "$(field Package)" = vermata
 check "architecture" test "$(field Architecture)" = "$(dpkg --print-architecture)"
 depends="$(field Depends)"
 # Qt's X11 platform plugin ships in libqt6gui6 on Debian 12; FreeType and
-# fontconfig measure the fonts of the space estimate.
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libzip4 libpugixml1v5 zlib1g libfreetype6 libfontconfig1 libc6; do
+# fontconfig measure the fonts of the space estimate; Poppler draws the pages
+# of the next issue.
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libzip4 libpugixml1v5 zlib1g libfreetype6 libfontconfig1 \
+  libpoppler-qt6-3 libc6; do
   check "depends on $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 check "depends on nothing of the build or the tests ($depends)" \
