@@ -335,4 +335,15 @@ Result<QString> write(const Issue &issue, const QString &folder)
     return html;
 }
 
+Result<QString> saveFromArchive(const QString &adsPath, const QString &which, const QString &folder)
+{
+    const Result<IssueArchive::Record> record = findRecord(adsPath, which);
+    if (!record)
+        return record.status();
+    const Result<Issue> issue = fromRecord(record.value());
+    if (!issue)
+        return issue.status();
+    return write(issue.value(), folder);
+}
+
 } // namespace WebIssue

@@ -77,6 +77,10 @@ QString baseName(const Issue &issue);
 // the page's path.
 Result<QString> write(const Issue &issue, const QString &folder);
 
+// findRecord, fromRecord and write in one: the issue beside adsPath named by
+// which saved into folder. Returns the page's path.
+Result<QString> saveFromArchive(const QString &adsPath, const QString &which, const QString &folder);
+
 // A telephone number within text: at least five digits with "+", "(", ")",
 // "-" and blanks between them.
 struct Phone
