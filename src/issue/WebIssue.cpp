@@ -8,9 +8,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,6 +44,26 @@ QStringView referenceFor(char16_t c)
     default:
         return {};
     }
+}
+
+// text as a JSON string, quoted.
+void appendJsonString(QStringView text, QString &out)
+{
+    out += u'"';
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += text.sliced(run, i - run);
+        if (c == u'"' || c == u'\\')
+            out += QChar(u'\\') + QChar(c);
+        else
+            out += u"\\u00"_s + QChar(u"0123456789abcdef"[c >> 4]) + QChar(u"0123456789abcdef"[c & 15]);
+        run = i + 1;
+    }
+    out += text.sliced(run);
+    out += u'"';
 }
 
 QString anchorOf(size_t line)
@@ -123,14 +140,22 @@ const char16_t *const kScript = uR"(<script>
 
 void appendEscaped(QStringView text, QString &out)
 {
-    for (const QChar c : text) {
-        if (const QStringView reference = referenceFor(c.unicode()); !reference.isEmpty())
-            out += reference;
-        else if ((c.unicode() < 0x20 && c != u'\t') || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+    // Runs of characters that need nothing are appended whole.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const QStringView reference = c < 0xa0 ? referenceFor(c) : QStringView();
+        const bool control = (c < 0x20 && c != u'\t') || (c >= 0x7f && c < 0xa0);
+        if (reference.isEmpty() && !control)
+            continue;
+        out += text.sliced(run, i - run);
+        if (control)
             out += u' ';
         else
-            out += c;
+            out += reference;
+        run = i + 1;
     }
+    out += text.sliced(run);
 }
 
 std::vector<Phone> phonesIn(QStringView text)
@@ -296,29 +321,46 @@ QByteArray toHtml(const Issue &issue)
 
 QByteArray toJson(const Issue &issue)
 {
-    QJsonArray rubrics;
+    // Written by hand, one ad a line: a large issue is written in one pass.
+    QString out;
+    qsizetype size = 1024;
     int total = 0;
+    for (const Rubric &rubric : issue.rubrics) {
+        size += 2 * rubric.name.size() + 64;
+        total += int(rubric.ads.size());
+        for (const int ad : rubric.ads)
+            size += issue.ads.rawField(ad, AdList::Text).size() + 64;
+    }
+    out.reserve(size);
+    out += u"{\n\"date\": \""_s + issue.builtAt.date().toString(Qt::ISODate) + u"\",\n\"builtAt\": \""_s +
+           issue.builtAt.toString(Qt::ISODateWithMs) + u"\",\n\"order\": \""_s +
+           AdOrder::optionName(issue.order) + u"\",\n\"ads\": "_s + QString::number(total) +
+           u",\n\"rubrics\": ["_s;
     QString text;
     for (size_t r = 0; r < issue.rubrics.size(); ++r) {
         const Rubric &rubric = issue.rubrics[r];
-        QJsonArray ads;
-        for (const int ad : rubric.ads) {
+        out += r ? u",\n{\"rubric\": "_s : u"\n{\"rubric\": "_s;
+        appendJsonString(rubric.name, out);
+        out += u", \"anchor\": \""_s + anchorOf(r) + u"\", \"ads\": ["_s;
+        for (size_t a = 0; a < rubric.ads.size(); ++a) {
+            const int ad = rubric.ads[a];
             text.clear();
             Cp1251::decodeInto(issue.ads.rawField(ad, AdList::Text), text);
-            QJsonArray phones;
-            for (const Phone &phone : phonesIn(text))
-                phones.append(phone.href);
-            ads.append(QJsonObject{{u"text"_s, text}, {u"row"_s, ad + 1}, {u"phones"_s, phones}});
+            out += a ? u",\n  {\"text\": "_s : u"\n  {\"text\": "_s;
+            appendJsonString(text, out);
+            out += u", \"row\": "_s + QString::number(ad + 1) + u", \"phones\": ["_s;
+            bool first = true;
+            for (const Phone &phone : phonesIn(text)) {
+                out += first ? u"\""_s : u", \""_s;
+                out += phone.href + u'"';
+                first = false;
+            }
+            out += u"]}"_s;
         }
-        total += int(rubric.ads.size());
-        rubrics.append(QJsonObject{{u"rubric"_s, rubric.name}, {u"anchor"_s, anchorOf(r)}, {u"ads"_s, ads}});
+        out += u"]}"_s;
     }
-    const QJsonObject root{{u"date"_s, issue.builtAt.date().toString(Qt::ISODate)},
-                           {u"builtAt"_s, issue.builtAt.toString(Qt::ISODateWithMs)},
-                           {u"order"_s, AdOrder::optionName(issue.order)},
-                           {u"ads"_s, total},
-                           {u"rubrics"_s, rubrics}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    out += u"\n]\n}\n"_s;
+    return out.toUtf8();
 }
 
 Result<QString> write(const Issue &issue, const QString &folder)

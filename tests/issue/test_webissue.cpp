@@ -37,6 +37,7 @@ const QStringList kAds = {
     u"4|авто в кредит|Авто & <мото>|"_s,
     u"1|Ёлки, дёшево, т. 22-33-44|Разное|"_s,
     u"2|\"Баня\" под ключ|Недвижимость|"_s,
+    u"1|Диск C:\\Игры\tи \\\"пути\"|Разное|"_s,
 };
 const QStringList kRubrics = {u"Авто & <мото>"_s, u"Недвижимость"_s, u"Разное"_s, u"Недвижимость"_s};
 
@@ -174,7 +175,7 @@ void TestWebIssue::bucketsOnDiskDoNotMatter()
     QVERIFY(issue);
     QCOMPARE(sectionTexts(issue.value())[1],
              (QStringList{u"Продам дом у моря, тел. +7 (495) 123-45-67"_s, u"\"Баня\" под ключ"_s}));
-    QCOMPARE(sectionTexts(issue.value())[2].size(), 2);
+    QCOMPARE(sectionTexts(issue.value())[2].size(), 3);
 }
 
 void TestWebIssue::pageAndJsonAgainstRecord_data()
