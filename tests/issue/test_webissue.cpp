@@ -109,6 +109,7 @@ private Q_SLOTS:
     void choosingRecord_data();
     void choosingRecord();
     void missingFolderFails();
+    void searchInBrowser();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -291,6 +292,58 @@ void TestWebIssue::missingFolderFails()
     const IssueArchive::Record record = writeRecord(u"2026-12-13T14:05:00"_s, AdOrder::Order::List);
     QVERIFY(!WebIssue::write(WebIssue::fromRecord(record).value(), u"нет такой"_s));
     QVERIFY(!WebIssue::findRecord(u"нет/x.txt"_s, {}));
+}
+
+// Chromium opens the page from its file with no error on its console, shows
+// the search field, and typing hides the ads (and rubrics) not matching every
+// word typed; markup typed matches the ad that shows it as text.
+void TestWebIssue::searchInBrowser()
+{
+    const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+    if (chromium.isEmpty())
+        QSKIP("Chromium is not installed (Debian: chromium); the page is not tried in a browser");
+    const IssueArchive::Record record = writeRecord(u"2026-12-13T14:05:00"_s, AdOrder::Order::List);
+    const Result<QString> page = WebIssue::write(WebIssue::fromRecord(record).value(), u"."_s);
+    QVERIFY(page);
+    QProcess python;
+    const QString program = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+    python.start(program,
+                 {QStringLiteral(VERMATA_SOURCE_DIR "/tests/issue/browse_web_issue.py"), chromium,
+                  page.value(), u"-"_s, u"авто"_s, u"<script>"_s, u"ДОМ 495"_s, u"дом ключ"_s, u"zzz"_s});
+    QVERIFY(python.waitForFinished(120000));
+    const QByteArray output = python.readAllStandardOutput();
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonObject seen = QJsonDocument::fromJson(output).object();
+    QCOMPARE(seen[u"errors"_s].toArray(), QJsonArray());
+    QVERIFY(seen[u"searchShown"_s].toBool());
+
+    const WebIssue::Issue issue = WebIssue::fromRecord(record).value();
+    QStringList all;
+    for (const QStringList &texts : sectionTexts(issue))
+        all << texts;
+    QCOMPARE(seen[u"before"_s].toVariant().toStringList(), all);
+
+    struct Expected
+    {
+        QString query;
+        QStringList ads;
+        QStringList rubrics;
+    };
+    const QString house = u"Продам дом у моря, тел. +7 (495) 123-45-67"_s;
+    const QList<Expected> expected = {
+        {u"авто"_s, sectionTexts(issue)[0], {u"r1"_s}},
+        {u"<script>"_s, {u"<script>alert(\"x\")</script> & 'кавычки'"_s}, {u"r3"_s}},
+        {u"ДОМ 495"_s, {house, house}, {u"r2"_s, u"r4"_s}},
+        {u"дом ключ"_s, {}, {}}, // each word in one of two ads, both in none
+        {u"zzz"_s, {}, {}},
+    };
+    const QJsonObject after = seen[u"after"_s].toObject();
+    for (const Expected &e : expected) {
+        const QJsonObject shown = after[e.query].toObject();
+        QCOMPARE(shown[u"ads"_s].toVariant().toStringList(), e.ads);
+        QCOMPARE(shown[u"headings"_s].toVariant().toStringList(), e.rubrics);
+        QCOMPARE(shown[u"nothingFound"_s].toBool(), e.ads.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWebIssue)
