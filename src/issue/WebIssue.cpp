@@ -7,6 +7,7 @@
 #include "issue/IssueCostReport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 using namespace Qt::Literals::StringLiterals;
@@ -374,7 +375,7 @@ Result<QString> write(const Issue &issue, const QString &folder)
         return s;
     if (Status s = AtomicFile::write(json, toJson(issue)); !s)
         return s;
-    return html;
+    return QFileInfo(html).absoluteFilePath();
 }
 
 Result<QString> saveFromArchive(const QString &adsPath, const QString &which, const QString &folder)
