@@ -23,6 +23,8 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     # independent readers that the tests check produced documents with
     python3 python3-docx python3-odf unrtf libreoffice-writer-nogui poppler-utils
+    # a strict HTML5 parser and a headless browser for the web page
+    python3-html5lib chromium
     # headless screenshots
     xvfb xauth
     # checks the Debian package

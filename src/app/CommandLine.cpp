@@ -5,6 +5,7 @@
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
 #include "issue/SpaceEstimate.h"
+#include "issue/WebIssue.h"
 #include "word/DocumentAssembler.h"
 #include "workspace/DesktopFolder.h"
 #include "workspace/Workspace.h"
@@ -25,6 +26,8 @@ const QString kPdf = u"--pdf"_s;
 const QString kSpace = u"--space"_s;
 const QStringList kPathOptions = {u"--ads"_s, u"--rubrics"_s, u"--template"_s};
 const QString kOrder = u"--order"_s;
+const QString kWeb = u"--web"_s;
+const QString kIssue = u"--issue"_s;
 
 const QString kHelp = uR"(Использование / Usage:
   vermata                       открыть редактор / open the editor
@@ -35,6 +38,16 @@ const QString kHelp = uR"(Использование / Usage:
   vermata --pdf [--ads ПУТЬ]    сохранить последний собранный выпуск в PDF (нужен LibreOffice) /
                                 save the issue last built as PDF beside it (needs LibreOffice)
   vermata --build ФАЙЛ --pdf    собрать выпуск и сохранить его в PDF / build the issue, then its PDF
+  vermata --web ПАПКА [--issue N|ДАТА] [--ads ПУТЬ]
+                                выпуск для сайта: страница HTML и JSON в ПАПКУ, по умолчанию
+                                последнего собранного выпуска; N — номер выпуска в архиве
+                                (1 — самый ранний), ДАТА — день сборки (2026-12-13 или
+                                13.12.2026) / the issue for a website: an HTML page and a
+                                JSON file in FOLDER, of the issue last built, or the N-th
+                                in the archive (1 is the oldest), or the one built on DATE
+  vermata --build ФАЙЛ --web ПАПКА
+                                собрать выпуск и сохранить его для сайта / build the issue,
+                                then its web page
   vermata --report issues С ПО [--csv ФАЙЛ]
                                 стоимость выпусков, собранных с даты С по дату ПО (13.12.2026
                                 или 2026-12-13), и по желанию та же таблица в CSV /
@@ -66,6 +79,7 @@ and takes one insertion off every ad. Errors go to standard error.
   2  неверные ключи / usage error
   3  выпуск собран, но файл объявлений не записан / issue built, ads file not rewritten
   4  выпуск собран, но PDF не сохранён / issue built (--build --pdf), its PDF not saved
+  5  выпуск собран, но не сохранён для сайта / issue built (--build --web), its web page not saved
 )"_s;
 
 // The options with which the window starts: the menu entry's, and those Qt's
@@ -167,6 +181,22 @@ int printReport(const QString &adsPath, const QStringList &values, const QString
     return Success;
 }
 
+// The archived issue named by which (empty: the last) saved for a website
+// into folder; false after a message.
+bool saveWeb(const QString &adsPath, const QString &which, const QString &folder, QTextStream &out,
+             QTextStream &err)
+{
+    const Result<QString> page = WebIssue::saveFromArchive(adsPath, which, folder);
+    if (!page) {
+        err << u"Выпуск для сайта не сохранён: %1"_s.arg(messageForDisplay(page.status().message()))
+            << Qt::endl;
+        return false;
+    }
+    out << u"Выпуск для сайта сохранён: %1\n"_s.arg(page.value());
+    out.flush();
+    return true;
+}
+
 int unknownOption(const QString &option, QTextStream &err)
 {
     err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(option) << Qt::endl;
@@ -195,12 +225,14 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString csvPath;
     bool pdf = false;
     bool space = false;
+    QString webFolder;
+    std::optional<QString> whichIssue;
     QString windowOption; // the first; refused after any unknown option
     std::optional<AdOrder::Order> order;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool takesValue = argument == u"--build"_s || argument == u"--csv"_s || argument == kOrder ||
-                                kPathOptions.contains(argument);
+                                argument == kWeb || argument == kIssue || kPathOptions.contains(argument);
         if (argument == u"--report"_s && i + 3 >= arguments.size()) {
             err << u"Ключу --report нужны вид отчёта и две даты: --report issues С ПО. Справка: vermata --help"_s
                 << Qt::endl;
@@ -227,6 +259,10 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             csvPath = arguments[++i];
         } else if (argument == kPdf) {
             pdf = true;
+        } else if (argument == kWeb) {
+            webFolder = arguments[++i];
+        } else if (argument == kIssue) {
+            whichIssue = arguments[++i];
         } else if (argument == kSpace) {
             space = true;
         } else if (argument == u"--ads"_s) {
@@ -261,6 +297,20 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (space && command != u"--preview"_s) {
         err << u"Ключ --space даётся вместе с --preview."_s << Qt::endl;
         return UsageError;
+    }
+    if (!webFolder.isEmpty() && !command.isEmpty() && command != u"--build"_s) {
+        err << u"Ключ --web можно дать отдельно или вместе с --build."_s << Qt::endl;
+        return UsageError;
+    }
+    if (whichIssue && (webFolder.isEmpty() || !command.isEmpty() || pdf)) {
+        err << u"Ключ --issue даётся только вместе с --web, без --build и --pdf."_s << Qt::endl;
+        return UsageError;
+    }
+    if (!webFolder.isEmpty() && command.isEmpty()) {
+        const bool pdfSaved = !pdf || savePdf(workspace.adsPath(), out, err);
+        const bool webSaved =
+            saveWeb(workspace.adsPath(), whichIssue.value_or(QString()), webFolder, out, err);
+        return pdfSaved && webSaved ? Success : Failed;
     }
     if (pdf && command.isEmpty())
         return savePdf(workspace.adsPath(), out, err) ? Success : Failed;
@@ -355,9 +405,11 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err << messageForDisplay(outcome.saved.message()) << Qt::endl;
         return AdsFileNotSaved;
     }
-    if (pdf && !savePdf(workspace.adsPath(), out, err))
+    const bool pdfSaved = !pdf || savePdf(workspace.adsPath(), out, err);
+    const bool webSaved = webFolder.isEmpty() || saveWeb(workspace.adsPath(), {}, webFolder, out, err);
+    if (!pdfSaved)
         return PdfNotSaved;
-    return Success;
+    return webSaved ? Success : WebNotSaved;
 }
 
 } // namespace CommandLine

@@ -22,6 +22,7 @@ enum ExitStatus
     UsageError = 2,
     AdsFileNotSaved = 3, // the issue was built and recorded, the ads file not rewritten
     PdfNotSaved = 4,     // --build --pdf: the issue was built and charged, its PDF not made
+    WebNotSaved = 5,     // --build --web: the issue was built and charged, its web page not made
 };
 
 // True when arguments (without the program name) ask for the command line

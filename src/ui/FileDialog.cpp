@@ -11,7 +11,28 @@ FileDialog::Answerer &testAnswerer()
     return answerer;
 }
 
+std::function<std::optional<QString>(const QString &)> &folderAnswerer()
+{
+    static std::function<std::optional<QString>(const QString &)> answerer;
+    return answerer;
+}
+
 } // namespace
+
+void FileDialog::answerFoldersForTests(std::function<std::optional<QString>(const QString &caption)> answer)
+{
+    folderAnswerer() = std::move(answer);
+}
+
+std::optional<QString> FileDialog::chooseFolder(QWidget *parent, const QString &caption, const QString &start)
+{
+    if (folderAnswerer())
+        return folderAnswerer()(caption);
+    const QString folder = QFileDialog::getExistingDirectory(parent, caption, start);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
 
 FileDialog::FileDialog(Mode mode, QStringList filters, QString defaultSuffix, QString initialFile)
     : m_mode(mode), m_filters(std::move(filters)), m_defaultSuffix(std::move(defaultSuffix)),

@@ -46,6 +46,13 @@ public:
     using Answerer = std::function<std::optional<Answer>(const FileDialog &)>;
     static void answerForTests(Answerer answer);
 
+    // A folder chosen in the system's folder dialog, starting in start; nothing
+    // when cancelled.
+    static std::optional<QString> chooseFolder(QWidget *parent, const QString &caption, const QString &start);
+    // Test seam: while set, chooseFolder() returns answer(caption) instead of
+    // opening a window.
+    static void answerFoldersForTests(std::function<std::optional<QString>(const QString &caption)> answer);
+
 private:
     Mode m_mode;
     QStringList m_filters;

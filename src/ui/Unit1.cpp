@@ -160,6 +160,9 @@ void TForm1::buildMenu()
     issueMenu->addSeparator();
     SavePdfAction = issueMenu->addAction(QStringLiteral("Сохранить в PDF…"));
     IssuePagesAction = issueMenu->addAction(QStringLiteral("Страницы выпуска…"));
+    SaveForWebsiteAction = issueMenu->addAction(QStringLiteral("Сохранить для сайта…"));
+    SaveForWebsiteAction->setToolTip(QStringLiteral(
+        "Сохранить последний собранный выпуск в папку как страницу HTML и файл JSON для сайта"));
     // Without LibreOffice the items stay in place and say what they need.
     const QString pdfUnavailable = PdfExport::unavailableReason(PdfExport::findOffice());
     SavePdfAction->setEnabled(pdfUnavailable.isEmpty());
@@ -190,6 +193,7 @@ void TForm1::buildMenu()
                  {TakeBackIssueAction, "TakeBackIssueAction"},
                  {SavePdfAction, "SavePdfAction"},
                  {IssuePagesAction, "IssuePagesAction"},
+                 {SaveForWebsiteAction, "SaveForWebsiteAction"},
                  {RateCardItem, "RateCardItem"},
                  {ListOrderItem, "ListOrderItem"},
                  {AlphabeticalOrderItem, "AlphabeticalOrderItem"},
@@ -203,6 +207,7 @@ void TForm1::buildMenu()
     connect(TakeBackIssueAction, &QAction::triggered, this, &TForm1::TakeBackIssueClick);
     connect(SavePdfAction, &QAction::triggered, this, &TForm1::SavePdfClick);
     connect(IssuePagesAction, &QAction::triggered, this, &TForm1::issuePagesRequested);
+    connect(SaveForWebsiteAction, &QAction::triggered, this, &TForm1::saveForWebsiteRequested);
     connect(RateCardItem, &QAction::triggered, this, &TForm1::rateCardRequested);
     connect(adOrders, &QActionGroup::triggered, this, &TForm1::AdOrderItemClick);
     connect(adOrderMenu, &QMenu::aboutToShow, this, &TForm1::showAdOrder);

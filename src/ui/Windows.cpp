@@ -1,5 +1,7 @@
 #include "ui/Windows.h"
 
+#include "issue/WebIssue.h"
+#include "ui/FileDialog.h"
 #include "ui/FindWindow.h"
 #include "ui/IssueCostWindow.h"
 #include "ui/IssuePagesWindow.h"
@@ -17,6 +19,7 @@
 #include "ui/Unit7.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QStyleFactory>
 
@@ -54,6 +57,27 @@ namespace {
 template <typename Window> void opens(void (TForm1::*command)(), Window *window)
 {
     QObject::connect(Form1, command, window, [window] { showModeless(window); });
+}
+
+// "Сохранить для сайта…": the last issue of the archive as its web page and
+// JSON, into a folder the operator chooses (first the ads file's folder, then
+// the one chosen last).
+void saveForWebsite(Workspace &workspace, TForm1 *form)
+{
+    static QString lastFolder;
+    const std::optional<QString> folder = FileDialog::chooseFolder(
+        form, QStringLiteral("Папка для выпуска на сайт"),
+        lastFolder.isEmpty() ? QFileInfo(workspace.adsPath()).absolutePath() : lastFolder);
+    if (!folder)
+        return;
+    lastFolder = *folder;
+    const Result<QString> page = WebIssue::saveFromArchive(workspace.adsPath(), {}, *folder);
+    if (!page)
+        MessageBox::showError(form,
+                              QStringLiteral("Выпуск для сайта не сохранён: ") + page.status().message());
+    else
+        MessageBox::showInformation(form,
+                                    QStringLiteral("Выпуск для сайта сохранён: «%1».").arg(page.value()));
 }
 
 void showPreview(Workspace &workspace, TForm1 *form)
@@ -103,6 +127,9 @@ TForm1 *CreateWindows(Workspace &workspace)
             pages = new IssuePagesWindow(workspace, form);
         pages->showPages();
     });
+
+    QObject::connect(form, &TForm1::saveForWebsiteRequested, form,
+                     [&workspace, form] { saveForWebsite(workspace, form); });
 
     QObject::connect(FindWindow1, &FindWindow::adFound, form, &TForm1::selectCell);
     QObject::connect(AboutBox2, &TAboutBox2::issueBuilt, form, &TForm1::showBuiltIssue);

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void issueCostReportRefused_data();
     void issueCostReportRefused();
     void buildThenPdf();
+    void buildThenWeb();
     void otherPaths();
     void filesReadInPartWarned_data();
     void filesReadInPartWarned();
@@ -216,6 +217,18 @@ void TestCommandLine::failures_data()
                                           << u"В этой папке ещё не собран ни один выпуск"_s;
     QTest::addRow("PDF of a preview") << QStringList{u"--preview"_s, u"--pdf"_s} << QString()
                                       << int(CommandLine::UsageError) << u"Ключ --pdf можно дать"_s;
+    QTest::addRow("web page before any issue")
+        << QStringList{u"--web"_s, u"."_s} << QString() << int(CommandLine::Failed)
+        << u"Выпуск для сайта не сохранён: В архиве выпусков нет ни одного выпуска"_s;
+    QTest::addRow("web page of a preview") << QStringList{u"--preview"_s, u"--web"_s, u"."_s} << QString()
+                                           << int(CommandLine::UsageError) << u"Ключ --web можно дать"_s;
+    QTest::addRow("issue without web page") << QStringList{u"--issue"_s, u"1"_s} << QString()
+                                            << int(CommandLine::UsageError) << u"Ключ --issue даётся"_s;
+    QTest::addRow("issue of a build")
+        << QStringList{u"--build"_s, u"a.doc"_s, u"--web"_s, u"."_s, u"--issue"_s, u"1"_s} << QString()
+        << int(CommandLine::UsageError) << u"Ключ --issue даётся"_s;
+    QTest::addRow("web without a folder") << QStringList{u"--web"_s} << QString()
+                                          << int(CommandLine::UsageError) << u"Ключу --web нужно значение"_s;
     QTest::addRow("two commands") << QStringList{u"--preview"_s, u"--build"_s, u"a.doc"_s} << QString()
                                   << int(CommandLine::UsageError) << u"Можно выбрать только одно"_s;
 }
@@ -265,6 +278,38 @@ void TestCommandLine::buildThenPdf()
     QVERIFY(read(u"Выпуск.pdf"_s).startsWith("%PDF"));
     QCOMPARE(read(u"x.txt"_s), ads); // nothing else changes
     QCOMPARE(QDir(u"Выпуски"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+// --web beside --build saves the new issue for a website; alone, the issue
+// last built or the one --issue names; a folder that is not there fails after
+// the build as a status of its own.
+void TestCommandLine::buildThenWeb()
+{
+    QVERIFY(QDir().mkdir(u"сайт"_s));
+    Run run = runCommand({u"--build"_s, u"Выпуск.docx"_s, u"--web"_s, u"сайт"_s});
+    QCOMPARE(run.status, int(CommandLine::Success));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const QString page = u"сайт/Выпуск "_s + QDate::currentDate().toString(Qt::ISODate) + u".html"_s;
+    QVERIFY2(run.out.contains(u"Выпуск для сайта сохранён: "_s), qPrintable(run.out));
+    QVERIFY(read(page).contains("Продам гараж"));
+    QVERIFY(QFile::exists(u"сайт/Выпуск "_s + QDate::currentDate().toString(Qt::ISODate) + u".json"_s));
+
+    QVERIFY(QFile::remove(page));
+    const QByteArray ads = read(u"x.txt"_s);
+    run = runCommand({u"--web"_s, u"сайт"_s, u"--issue"_s, u"1"_s});
+    QCOMPARE(run.status, int(CommandLine::Success));
+    QVERIFY(read(page).contains("Куплю шины"));
+    QCOMPARE(read(u"x.txt"_s), ads); // nothing else changes
+
+    run = runCommand({u"--web"_s, u"сайт"_s, u"--issue"_s, u"2"_s});
+    QCOMPARE(run.status, int(CommandLine::Failed));
+    QVERIFY2(run.err.startsWith(u"Выпуск для сайта не сохранён: Выпуска номер 2"_s), qPrintable(run.err));
+
+    run = runCommand({u"--build"_s, u"Второй.docx"_s, u"--web"_s, u"нет такой"_s});
+    QCOMPARE(run.status, int(CommandLine::WebNotSaved));
+    QVERIFY(QFile::exists(u"Второй.docx"_s));
+    QVERIFY2(run.err.startsWith(u"Выпуск для сайта не сохранён: Папки «нет такой» нет"_s),
+             qPrintable(run.err));
 }
 
 void TestCommandLine::preview()

@@ -89,7 +89,7 @@ void TestAdOrderMenu::items()
         captions << a->text();
     QCOMPARE(captions,
              (QStringList{u"Предпросмотр…"_s, u"Порядок объявлений"_s, u"Отменить последний выпуск"_s, u""_s,
-                          u"Сохранить в PDF…"_s, u"Страницы выпуска…"_s}));
+                          u"Сохранить в PDF…"_s, u"Страницы выпуска…"_s, u"Сохранить для сайта…"_s}));
     QCOMPARE(issueMenu->actions().at(1)->menu(), orderMenu);
     QCOMPARE(orderMenu->actions(),
              (QList<QAction *>{mainWindow().ListOrderItem, mainWindow().AlphabeticalOrderItem}));

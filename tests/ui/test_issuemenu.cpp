@@ -2,6 +2,7 @@
 // the real widgets.
 
 #include "ui/AdGridView.h"
+#include "ui/FileDialog.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/Unit1.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void savePdf();
     void pdfBeforeAnyIssue();
     void pdfItemWithoutLibreOffice();
+    void saveForWebsite();
 
 private:
     void buildIssue();
@@ -141,6 +143,7 @@ void TestIssueMenu::menu()
     QCOMPARE(mainWindow().PreviewIssueAction->text(), u"Предпросмотр…"_s);
     QCOMPARE(mainWindow().TakeBackIssueAction->text(), u"Отменить последний выпуск"_s);
     QCOMPARE(mainWindow().SavePdfAction->text(), u"Сохранить в PDF…"_s);
+    QCOMPARE(Form1->findChild<QAction *>(u"SaveForWebsiteAction"_s)->text(), u"Сохранить для сайта…"_s);
 }
 
 void TestIssueMenu::previewShowsThePlan()
@@ -315,6 +318,47 @@ void TestIssueMenu::pdfItemWithoutLibreOffice()
     QVERIFY(!mainWindow().SavePdfAction->isEnabled());
     QVERIFY2(mainWindow().SavePdfAction->toolTip().contains(u"нужен LibreOffice"_s),
              qPrintable(mainWindow().SavePdfAction->toolTip()));
+}
+
+// "Сохранить для сайта…" asks for a folder and saves the last issue there; a
+// cancel does nothing, and before any issue, or into a folder that is gone, a
+// message box says why nothing was saved.
+void TestIssueMenu::saveForWebsite()
+{
+    QAction *item = Form1->findChild<QAction *>(u"SaveForWebsiteAction"_s);
+    QVERIFY(item);
+    QStringList asked;
+    std::optional<QString> answer = m_dir->filePath(u"сайт"_s);
+    FileDialog::answerFoldersForTests([&](const QString &caption) {
+        asked << caption;
+        return answer;
+    });
+    QVERIFY(QDir().mkdir(u"сайт"_s));
+
+    item->trigger();
+    QCOMPARE(asked, QStringList{u"Папка для выпуска на сайт"_s});
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].startsWith(u"Выпуск для сайта не сохранён: В архиве выпусков нет"_s),
+             qPrintable(m_messages[0]));
+
+    buildIssue();
+    m_messages.clear();
+    item->trigger();
+    const QString page = u"сайт/Выпуск "_s + QDate::currentDate().toString(Qt::ISODate) + u".html"_s;
+    QCOMPARE(m_messages,
+             QStringList{u"Выпуск для сайта сохранён: «%1»."_s.arg(QFileInfo(page).absoluteFilePath())});
+    QVERIFY(read(page).contains("Сдам комнату"));
+
+    m_messages.clear();
+    answer = std::nullopt;
+    item->trigger();
+    QCOMPARE(m_messages, QStringList());
+
+    answer = m_dir->filePath(u"нет такой"_s);
+    item->trigger();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].startsWith(u"Выпуск для сайта не сохранён: Папки"_s), qPrintable(m_messages[0]));
+    FileDialog::answerFoldersForTests({});
 }
 
 QTEST_MAIN(TestIssueMenu)
