@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "data/AdsCsv.h"
 #include "files/AtomicFile.h"
+#include "files/FileIdentity.h"
 #include "issue/IssueCostReport.h"
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
@@ -19,7 +21,7 @@ namespace CommandLine {
 
 namespace {
 
-const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--report"_s,
+const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--report"_s, u"--export"_s,
                                u"--help"_s,  u"-h"_s,        u"--version"_s};
 const QString kPdf = u"--pdf"_s;
 const QString kSpace = u"--space"_s;
@@ -40,6 +42,9 @@ const QString kHelp = uR"(Использование / Usage:
                                 или 2026-12-13), и по желанию та же таблица в CSV /
                                 what the issues built from date С to date ПО were worth, and
                                 optionally the same table as CSV (UTF-8, ";")
+  vermata --export ФАЙЛ         сохранить список объявлений в таблицу CSV (UTF-8, ";",
+                                столбцы «Выходы;Текст;Рубрика») / save the ad list as a CSV
+                                table (UTF-8, ";", columns "Выходы;Текст;Рубрика")
   vermata --help                эта справка / this help
   vermata --version             версия программы / the program's version
 
@@ -167,6 +172,26 @@ int printReport(const QString &adsPath, const QStringList &values, const QString
     return Success;
 }
 
+// "--export FILE": the ad list as a CSV table; never over one of the
+// program's own files.
+int exportAds(const Workspace &workspace, const QString &target, QTextStream &out, QTextStream &err)
+{
+    for (const QString &own : {workspace.adsPath(), workspace.rubricsPath(), workspace.templatePath()}) {
+        if (isSameFile(target, own)) {
+            err << u"Таблица не сохранена: «%1» — файл самой программы."_s.arg(target) << Qt::endl;
+            return Failed;
+        }
+    }
+    if (Status written = AdsCsv::write(target, workspace.ads().ads()); !written) {
+        err << u"Таблица в «%1» не сохранена: %2"_s.arg(target, messageForDisplay(written.message()))
+            << Qt::endl;
+        return Failed;
+    }
+    out << u"Объявлений в таблице: %1. Сохранено: %2\n"_s.arg(workspace.ads().ads().count()).arg(target);
+    out.flush();
+    return Success;
+}
+
 int unknownOption(const QString &option, QTextStream &err)
 {
     err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(option) << Qt::endl;
@@ -199,7 +224,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     std::optional<AdOrder::Order> order;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        const bool takesValue = argument == u"--build"_s || argument == u"--csv"_s || argument == kOrder ||
+        const bool takesValue = argument == u"--build"_s || argument == u"--export"_s ||
+                                argument == u"--csv"_s || argument == kOrder ||
                                 kPathOptions.contains(argument);
         if (argument == u"--report"_s && i + 3 >= arguments.size()) {
             err << u"Ключу --report нужны вид отчёта и две даты: --report issues С ПО. Справка: vermata --help"_s
@@ -212,12 +238,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         if (kCommands.contains(argument)) {
             if (!command.isEmpty() && command != argument) {
-                err << u"Можно выбрать только одно из --build, --preview, --help, --version, --report."_s
+                err << u"Можно выбрать только одно из --build, --preview, --help, --version, --report, --export."_s
                     << Qt::endl;
                 return UsageError;
             }
             command = argument;
-            if (argument == u"--build"_s)
+            if (argument == u"--build"_s || argument == u"--export"_s)
                 target = arguments[++i];
             if (argument == u"--report"_s) {
                 reportValues = arguments.mid(i + 1, 3);
@@ -313,6 +339,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         if (!notice.isEmpty())
             err << u"Предупреждение: "_s << messageForDisplay(notice) << Qt::endl;
     }
+
+    if (command == u"--export"_s)
+        return exportAds(workspace, target, out, err);
 
     if (command == u"--preview"_s) {
         const IssuePlan::Plan plan = IssuePlan::make(workspace.ads().ads(), workspace.files(),
