@@ -1,6 +1,9 @@
 // The ad list to and from spreadsheets: exporting 100,000 ads of about 60
 // Cyrillic characters (some with ";" and quotes, which are quoted) as a CSV
-// table written to disk through AtomicFile.
+// table written to disk through AtomicFile; importing that table: the file
+// read, its encoding, separator and header recognised, every row parsed and
+// judged (fields checked as the editor checks them, rubrics looked up in a
+// list of four).
 //
 //   cmake --build build --target csv_bench && build/bench/csv_bench [runs]
 //
@@ -8,6 +11,7 @@
 // default), in milliseconds.
 
 #include "data/AdsCsv.h"
+#include "data/AdsImport.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -67,5 +71,11 @@ int main(int argc, char **argv)
     const AdList list = makeList();
     const QString path = dir.filePath(u"ads.csv"_s);
     report("export 100000 ads (written, fsync)", runs, [&] { return AdsCsv::write(path, list).ok(); });
+    AdsImport::Options options;
+    options.rubrics = {u"Недвижимость"_s, u"Авто"_s, u"Работа"_s, u"Услуги"_s};
+    report("import 100000 rows (read, verdicts)", runs, [&] {
+        const Result<AdsImport::Table> table = AdsImport::read(path, options);
+        return table.ok() && table.value().acceptedCount() == kAds;
+    });
     return 0;
 }

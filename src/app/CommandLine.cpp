@@ -395,7 +395,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return command.isEmpty() ? UsageError : Success;
     }
 
-    // Only a build writes; it waits for no other instance and overwrites none.
+    // Only a build and an import write the ads file; they wait for no other
+    // instance and overwrite none.
     if (command == u"--build"_s || command == u"--import"_s) {
         if (Status locked = workspace.lockAds(); !locked) {
             err << messageForDisplay(workspace.writable().message()) << Qt::endl;

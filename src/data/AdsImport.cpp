@@ -332,8 +332,14 @@ Result<Table> read(const QString &path, const Options &options)
     if (info.isFile() && info.size() > kMaxFileSize)
         return tooLarge(info.size());
     Result<QByteArray> bytes = TextFile::readBytes(path);
-    if (!bytes)
-        return bytes.status();
+    if (!bytes) {
+        // The reading rule names the file where it refuses one; the classic
+        // messages ("File not found") do not.
+        const QString &message = bytes.status().message();
+        if (message.contains(path))
+            return bytes.status();
+        return Status::failure(u"Файл «%1»: %2"_s.arg(path, message), bytes.status().code());
+    }
     if (bytes.value().size() > kMaxFileSize)
         return tooLarge(bytes.value().size());
     Result<Table> table = parse(bytes.value(), options);
