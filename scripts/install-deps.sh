@@ -22,7 +22,7 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     # independent readers that the tests check produced documents with
-    python3 python3-docx python3-odf unrtf libreoffice-writer-nogui poppler-utils
+    python3 python3-docx python3-odf unrtf libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils
     # a strict HTML5 parser and a headless browser for the web page
     python3-html5lib chromium
     # headless screenshots

@@ -1,6 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "data/AdsCsv.h"
+#include "data/AdsImport.h"
 #include "files/AtomicFile.h"
+#include "files/FileIdentity.h"
 #include "issue/IssueCostReport.h"
 #include "issue/IssuePlan.h"
 #include "issue/PdfExport.h"
@@ -20,8 +23,8 @@ namespace CommandLine {
 
 namespace {
 
-const QStringList kCommands = {u"--build"_s, u"--preview"_s, u"--report"_s,
-                               u"--help"_s,  u"-h"_s,        u"--version"_s};
+const QStringList kCommands = {u"--build"_s,  u"--preview"_s, u"--report"_s, u"--export"_s,
+                               u"--import"_s, u"--help"_s,    u"-h"_s,       u"--version"_s};
 const QString kPdf = u"--pdf"_s;
 const QString kSpace = u"--space"_s;
 const QStringList kPathOptions = {u"--ads"_s, u"--rubrics"_s, u"--template"_s};
@@ -53,6 +56,16 @@ const QString kHelp = uR"(Использование / Usage:
                                 или 2026-12-13), и по желанию та же таблица в CSV /
                                 what the issues built from date С to date ПО were worth, and
                                 optionally the same table as CSV (UTF-8, ";")
+  vermata --export ФАЙЛ         сохранить список объявлений в таблицу CSV (UTF-8, ";",
+                                столбцы «Выходы;Текст;Рубрика») / save the ad list as a CSV
+                                table (UTF-8, ";", columns "Выходы;Текст;Рубрика")
+  vermata --import ФАЙЛ [--skip-bad] [--encoding utf-8|windows-1251] [--runs N]
+                                добавить объявления из таблицы CSV или TSV (столбцы «К/В» или
+                                «Выходы», «Текст», «Рубрика»; разделитель «;», «,» или
+                                табуляция); при неверной строке ничего не добавляется, если не
+                                дан --skip-bad; --runs — выходы для строк без них (1) /
+                                add the ads of a CSV or TSV table; a bad row adds nothing
+                                unless --skip-bad; --runs: insertions of rows without (1)
   vermata --help                эта справка / this help
   vermata --version             версия программы / the program's version
 
@@ -197,6 +210,76 @@ bool saveWeb(const QString &adsPath, const QString &which, const QString &folder
     return true;
 }
 
+// "--export FILE": the ad list as a CSV table; never over one of the
+// program's own files.
+int exportAds(const Workspace &workspace, const QString &target, QTextStream &out, QTextStream &err)
+{
+    for (const QString &own : {workspace.adsPath(), workspace.rubricsPath(), workspace.templatePath()}) {
+        if (isSameFile(target, own)) {
+            err << u"Таблица не сохранена: «%1» — файл самой программы."_s.arg(target) << Qt::endl;
+            return Failed;
+        }
+    }
+    if (Status written = AdsCsv::write(target, workspace.ads().ads()); !written) {
+        err << u"Таблица в «%1» не сохранена: %2"_s.arg(target, messageForDisplay(written.message()))
+            << Qt::endl;
+        return Failed;
+    }
+    out << u"Объявлений в таблице: %1. Сохранено: %2\n"_s.arg(workspace.ads().ads().count()).arg(target);
+    out.flush();
+    return Success;
+}
+
+struct ImportOptions
+{
+    AdsImport::Options table;
+    bool skipBad = false;
+    bool encodingGiven = false;
+    bool runsGiven = false;
+
+    bool given() const { return skipBad || encodingGiven || runsGiven; }
+};
+
+// "--import FILE": every row's verdict printed; the rows taken appended in
+// one save, unless a row was refused and skipping was not asked for.
+int importAds(Workspace &workspace, const QString &path, ImportOptions options, QTextStream &out,
+              QTextStream &err)
+{
+    if (const Result<QStringList> rubrics = workspace.readRubricList(); rubrics.ok())
+        options.table.rubrics = rubrics.value();
+    const Result<AdsImport::Table> table = AdsImport::read(path, options.table);
+    if (!table) {
+        err << messageForDisplay(table.status().message()) << Qt::endl;
+        return Failed;
+    }
+    int refused = 0;
+    for (const AdsImport::Row &row : table.value().rows) {
+        if (!row.accepted()) {
+            ++refused;
+            out << u"Строка %1: не принята: %2\n"_s.arg(row.line).arg(row.refusal);
+        } else if (!row.warning.isEmpty()) {
+            out << u"Строка %1: принята; предупреждение: %2\n"_s.arg(row.line).arg(row.warning);
+        } else {
+            out << u"Строка %1: принята\n"_s.arg(row.line);
+        }
+    }
+    out.flush();
+    if (refused > 0 && !options.skipBad) {
+        err << u"Объявления не добавлены: строк не принято %1. Исправьте их или добавьте остальные "
+               u"с ключом --skip-bad."_s.arg(refused)
+            << Qt::endl;
+        return Failed;
+    }
+    const QList<ComposedAd> ads = table.value().acceptedAds();
+    if (Status imported = workspace.importAds(ads); !imported) {
+        err << u"Объявления не добавлены: %1"_s.arg(messageForDisplay(imported.message())) << Qt::endl;
+        return Failed;
+    }
+    out << u"Добавлено объявлений: %1, не принято строк: %2\n"_s.arg(ads.size()).arg(refused);
+    out.flush();
+    return Success;
+}
+
 int unknownOption(const QString &option, QTextStream &err)
 {
     err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(option) << Qt::endl;
@@ -227,11 +310,14 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     bool space = false;
     QString webFolder;
     std::optional<QString> whichIssue;
+    ImportOptions importOptions;
     QString windowOption; // the first; refused after any unknown option
     std::optional<AdOrder::Order> order;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        const bool takesValue = argument == u"--build"_s || argument == u"--csv"_s || argument == kOrder ||
+        const bool takesValue = argument == u"--build"_s || argument == u"--export"_s ||
+                                argument == u"--import"_s || argument == u"--encoding"_s ||
+                                argument == u"--runs"_s || argument == u"--csv"_s || argument == kOrder ||
                                 argument == kWeb || argument == kIssue || kPathOptions.contains(argument);
         if (argument == u"--report"_s && i + 3 >= arguments.size()) {
             err << u"Ключу --report нужны вид отчёта и две даты: --report issues С ПО. Справка: vermata --help"_s
@@ -244,12 +330,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         if (kCommands.contains(argument)) {
             if (!command.isEmpty() && command != argument) {
-                err << u"Можно выбрать только одно из --build, --preview, --help, --version, --report."_s
+                err << u"Можно выбрать только одно из --build, --preview, --help, --version, --report, --export, --import."_s
                     << Qt::endl;
                 return UsageError;
             }
             command = argument;
-            if (argument == u"--build"_s)
+            if (argument == u"--build"_s || argument == u"--export"_s || argument == u"--import"_s)
                 target = arguments[++i];
             if (argument == u"--report"_s) {
                 reportValues = arguments.mid(i + 1, 3);
@@ -257,6 +343,29 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             }
         } else if (argument == u"--csv"_s) {
             csvPath = arguments[++i];
+        } else if (argument == u"--skip-bad"_s) {
+            importOptions.skipBad = true;
+        } else if (argument == u"--encoding"_s) {
+            importOptions.encodingGiven = true;
+            const std::optional<AdsImport::Encoding> encoding = AdsImport::encodingFromName(arguments[++i]);
+            if (!encoding) {
+                err << u"Ключ --encoding принимает utf-8 или windows-1251, а не «%1». Справка: vermata --help"_s
+                           .arg(arguments[i])
+                    << Qt::endl;
+                return UsageError;
+            }
+            importOptions.table.encoding = *encoding;
+        } else if (argument == u"--runs"_s) {
+            importOptions.runsGiven = true;
+            bool ok = false;
+            const int runs = arguments[++i].toInt(&ok);
+            if (!ok || runs < 1) {
+                err << u"Ключ --runs принимает целое число от 1, а не «%1». Справка: vermata --help"_s.arg(
+                           arguments[i])
+                    << Qt::endl;
+                return UsageError;
+            }
+            importOptions.table.defaultRuns = runs;
         } else if (argument == kPdf) {
             pdf = true;
         } else if (argument == kWeb) {
@@ -318,6 +427,10 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err << u"Ключ --csv даётся вместе с --report."_s << Qt::endl;
         return UsageError;
     }
+    if (importOptions.given() && command != u"--import"_s) {
+        err << u"Ключи --skip-bad, --encoding и --runs даются вместе с --import."_s << Qt::endl;
+        return UsageError;
+    }
     if (command == u"--report"_s)
         return printReport(workspace.adsPath(), reportValues, csvPath, out, err);
 
@@ -332,8 +445,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return command.isEmpty() ? UsageError : Success;
     }
 
-    // Only a build writes; it waits for no other instance and overwrites none.
-    if (command == u"--build"_s) {
+    // Only a build and an import write the ads file; they wait for no other
+    // instance and overwrite none.
+    if (command == u"--build"_s || command == u"--import"_s) {
         if (Status locked = workspace.lockAds(); !locked) {
             err << messageForDisplay(workspace.writable().message()) << Qt::endl;
             return Failed;
@@ -363,6 +477,11 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         if (!notice.isEmpty())
             err << u"Предупреждение: "_s << messageForDisplay(notice) << Qt::endl;
     }
+
+    if (command == u"--export"_s)
+        return exportAds(workspace, target, out, err);
+    if (command == u"--import"_s)
+        return importAds(workspace, target, importOptions, out, err);
 
     if (command == u"--preview"_s) {
         const IssuePlan::Plan plan = IssuePlan::make(workspace.ads().ads(), workspace.files(),

@@ -2,6 +2,8 @@
 
 #include "files/Cp1251.h"
 
+#include <vector>
+
 int AdGridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_ads.count();
@@ -47,6 +49,30 @@ void AdGridModel::appendAd()
     beginInsertRows({}, row, row);
     m_ads.appendEmpty();
     endInsertRows();
+}
+
+void AdGridModel::appendAds(int count)
+{
+    if (count <= 0)
+        return;
+    const int row = m_ads.count();
+    beginInsertRows({}, row, row + count - 1);
+    for (int i = 0; i < count; ++i)
+        m_ads.appendEmpty();
+    endInsertRows();
+}
+
+void AdGridModel::removeLastAds(int count)
+{
+    if (count <= 0)
+        return;
+    const int first = m_ads.count() - count;
+    std::vector<int> rows(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows[size_t(i)] = first + i;
+    beginRemoveRows({}, first, m_ads.count() - 1);
+    m_ads.removeAds(rows);
+    endRemoveRows();
 }
 
 void AdGridModel::insertAd(int ad)

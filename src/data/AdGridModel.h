@@ -29,6 +29,10 @@ public:
 
     // Adds an empty ad at the end.
     void appendAd();
+    // Adds count empty ads at the end, told to views as one insertion.
+    void appendAds(int count);
+    // Removes the last count ads, told to views as one removal.
+    void removeLastAds(int count);
     // Adds an empty ad before ad; the ads from there on move down a row.
     void insertAd(int ad);
     // Sets one field; false if a character has no Windows-1251 byte.

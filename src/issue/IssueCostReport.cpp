@@ -1,5 +1,7 @@
 #include "issue/IssueCostReport.h"
 
+#include "files/Csv.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,25 +71,18 @@ QString toText(const Report &report)
 
 QString csvField(const QString &text, QChar separator)
 {
-    if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
+    return Csv::field(text, separator);
 }
 
 QByteArray toCsv(const Report &report)
 {
-    QString text = u"Дата;Время;Объявлений;Сумма\r\n"_s;
+    QString text;
+    Csv::appendRow(text, {u"Дата"_s, u"Время"_s, u"Объявлений"_s, u"Сумма"_s});
     for (const Row &row : report.rows) {
-        const QStringList fields = {row.builtAt.toString(u"dd.MM.yyyy"_s), row.builtAt.toString(u"HH:mm"_s),
-                                    QString::number(row.ads), row.sum ? row.sum->toString() : QString()};
-        QStringList quoted;
-        for (const QString &field : fields)
-            quoted << csvField(field);
-        text += quoted.join(u';') + u"\r\n"_s;
+        Csv::appendRow(text, {row.builtAt.toString(u"dd.MM.yyyy"_s), row.builtAt.toString(u"HH:mm"_s),
+                              QString::number(row.ads), row.sum ? row.sum->toString() : QString()});
     }
-    return "\xEF\xBB\xBF" + text.toUtf8();
+    return Csv::kUtf8Bom + text.toUtf8();
 }
 
 } // namespace IssueCostReport

@@ -56,7 +56,7 @@ QString toText(const Report &report);
 // Russian spreadsheets open it as a table of numbers.
 QByteArray toCsv(const Report &report);
 
-// One field of a CSV row as RFC 4180 writes it: quoted when it holds the
+// One field of a CSV row as RFC 4180 writes it (Csv::field): quoted when it holds the
 // separator, a quote, CR or LF, with its quotes doubled.
 QString csvField(const QString &text, QChar separator = u';');
 

@@ -225,6 +225,8 @@ QString editName(EditHistory::Edit edit)
         return QStringLiteral("изменение объявления");
     case EditHistory::Edit::Remove:
         return QStringLiteral("удаление объявления");
+    case EditHistory::Edit::Import:
+        return QStringLiteral("импорт объявлений");
     }
     return {};
 }

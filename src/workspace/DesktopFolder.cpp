@@ -1,9 +1,9 @@
 #include "workspace/DesktopFolder.h"
 
-#include "workspace/Workspace.h"
 #include "files/AtomicFile.h"
 #include "files/FileErrors.h"
 #include "files/TextFile.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFile>

@@ -69,6 +69,7 @@ qsizetype StoredAd::heapBytes() const
 
 void EditHistory::record(Step step)
 {
+    m_importsTakenBack.clear();
     m_steps.erase(m_steps.begin() + qsizetype(m_standing), m_steps.end());
     m_steps.push_back(std::move(step));
     m_standing = m_steps.size();
@@ -90,8 +91,14 @@ void EditHistory::recordRemove(int index, StoredAd removed)
     record({Edit::Remove, index, std::move(removed)});
 }
 
+void EditHistory::recordImport(int count)
+{
+    record({Edit::Import, count, {}});
+}
+
 void EditHistory::clear()
 {
+    std::vector<std::vector<StoredAd>>().swap(m_importsTakenBack);
     if (m_steps.empty())
         return;
     // Given back at once: a build may follow thousands of edits.
@@ -123,6 +130,29 @@ int EditHistory::apply(AdGridModel &ads, size_t at, bool back)
             ads.setRawCell(index, column, ad.field(column));
     };
 
+    if (step.edit == Edit::Import) {
+        // Every later step is taken back first, so the imported ads are the
+        // list's last ones.
+        const int count = step.index;
+        const int first = ads.adCount() - (back ? count : 0);
+        if (back) {
+            std::vector<StoredAd> taken;
+            taken.reserve(size_t(count));
+            for (int i = first; i < first + count; ++i)
+                taken.push_back(StoredAd::of(ads.ads(), i));
+            ads.removeLastAds(count);
+            m_importsTakenBack.push_back(std::move(taken));
+        } else {
+            std::vector<StoredAd> taken = std::move(m_importsTakenBack.back());
+            m_importsTakenBack.pop_back();
+            ads.appendAds(count);
+            for (int i = 0; i < count; ++i) {
+                for (const AdList::Column column : {AdList::Runs, AdList::Text, AdList::Rubric})
+                    ads.setRawCell(first + i, column, taken[size_t(i)].field(column));
+            }
+        }
+        return first;
+    }
     if (step.edit == Edit::Change) {
         StoredAd inList = StoredAd::of(ads.ads(), index);
         write(step.ad);
@@ -160,5 +190,10 @@ qsizetype EditHistory::heapBytes() const
     qsizetype bytes = qsizetype(m_steps.size() * sizeof(Step));
     for (const Step &step : m_steps)
         bytes += step.ad.heapBytes();
+    for (const std::vector<StoredAd> &taken : m_importsTakenBack) {
+        bytes += qsizetype(taken.capacity() * sizeof(StoredAd));
+        for (const StoredAd &ad : taken)
+            bytes += ad.heapBytes();
+    }
     return bytes;
 }

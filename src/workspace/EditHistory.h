@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AdGridModel;
 
@@ -49,7 +50,8 @@ public:
     {
         Add,
         Change,
-        Remove
+        Remove,
+        Import // ads appended at the end at once, taken back and made again whole
     };
 
     using QObject::QObject;
@@ -59,6 +61,8 @@ public:
     void recordAdd(int index);
     void recordChange(int index, StoredAd before);
     void recordRemove(int index, StoredAd removed);
+    // The last count ads of the list were appended by one import.
+    void recordImport(int count);
     void clear();
 
     // The edit that undo() would take back, and the one redo() would make again.
@@ -95,5 +99,8 @@ private:
     int apply(AdGridModel &ads, size_t at, bool back);
 
     std::deque<Step> m_steps; // grows in small blocks, not by doubling
-    size_t m_standing = 0;    // m_steps[0, m_standing) stand; the rest were taken back
+    // The ads of the imports taken back, the last taken back last: an Import
+    // step keeps its count in index, and its ads here while it is taken back.
+    std::vector<std::vector<StoredAd>> m_importsTakenBack;
+    size_t m_standing = 0; // m_steps[0, m_standing) stand; the rest were taken back
 };

@@ -252,6 +252,29 @@ Status Workspace::addAd(const ComposedAd &ad)
     return saveAds();
 }
 
+Status Workspace::importAds(const QList<ComposedAd> &ads)
+{
+    if (Status allowed = writable(); !allowed)
+        return allowed;
+    if (ads.isEmpty())
+        return {};
+    for (const ComposedAd &ad : ads) {
+        if (Status storable = AdFields::checkStorable(ad); !storable)
+            return storable;
+    }
+    const int first = m_ads.adCount();
+    const int count = int(ads.size());
+    m_ads.appendAds(count);
+    for (int i = 0; i < count; ++i)
+        writeAd(first + i, ads[i]);
+    if (Status saved = saveAds(); !saved) {
+        m_ads.removeLastAds(count);
+        return saved;
+    }
+    m_history.recordImport(count);
+    return {};
+}
+
 Status Workspace::changeCurrentAd(const ComposedAd &ad)
 {
     if (Status allowed = writable(); !allowed)

@@ -148,6 +148,12 @@ public:
     Status addAd(const ComposedAd &ad);
     Status changeCurrentAd(const ComposedAd &ad);
     Status removeCurrentAd();
+    // Appends the ads (an import from a table; each must have Runs) after the
+    // last one and rewrites the ads file once: one step of the edit history,
+    // which undo takes back whole. Refused, changing nothing, when any field
+    // could not be stored; a failed save leaves the list and the history as
+    // they were. Nothing to append changes nothing.
+    Status importAds(const QList<ComposedAd> &ads);
 
     const EditHistory &history() const { return m_history; }
     // Takes back the last edit that stands, or makes the last one taken back
