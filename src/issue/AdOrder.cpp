@@ -269,4 +269,16 @@ void SortKeys::sortStable(std::vector<int> &items) const
         items[i] = sorted[i].index;
 }
 
+void orderGroups(const AdList &ads, Order order, std::vector<std::vector<int>> &groups)
+{
+    if (order != Order::Alphabetical)
+        return;
+    SortKeys keys;
+    keys.reserve(ads.count(), 0);
+    for (int i = 0; i < ads.count(); ++i)
+        keys.add(ads.rawField(i, AdList::Text));
+    for (std::vector<int> &group : groups)
+        keys.sortStable(group);
+}
+
 } // namespace AdOrder

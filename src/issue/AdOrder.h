@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AdList.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -68,5 +70,9 @@ private:
     QByteArray m_pool;
     std::vector<qsizetype> m_ends;
 };
+
+// Puts the ads of each group (indices into ads, in list order) in order:
+// as they are for list order, by the keys of their texts for alphabetical.
+void orderGroups(const AdList &ads, Order order, std::vector<std::vector<int>> &groups);
 
 } // namespace AdOrder

@@ -115,14 +115,7 @@ Plan make(const AdList &ads, const IssueBuild::Files &files, const RateCard *car
         adsOfBucket[size_t(bucketOfRubric[size_t(known.value())])].push_back(i);
     }
     // The build prints each bucket's lines in this order.
-    if (order == AdOrder::Order::Alphabetical) {
-        AdOrder::SortKeys keys;
-        keys.reserve(ads.count(), 0);
-        for (int i = 0; i < ads.count(); ++i)
-            keys.add(ads.rawField(i, AdList::Text));
-        for (std::vector<int> &bucket : adsOfBucket)
-            keys.sortStable(bucket);
-    }
+    AdOrder::orderGroups(ads, order, adsOfBucket);
 
     // Each printed ad is priced once, the first time it is printed. Its price
     // of one insertion without enhancements depends on its rubric and its

@@ -207,14 +207,7 @@ Issue make(const QDateTime &builtAt, AdOrder::Order order, AdList ads, const QSt
         }
         groups[size_t(found.value())].push_back(i);
     }
-    if (order == AdOrder::Order::Alphabetical) {
-        AdOrder::SortKeys keys;
-        keys.reserve(ads.count(), 0);
-        for (int i = 0; i < ads.count(); ++i)
-            keys.add(ads.rawField(i, AdList::Text));
-        for (std::vector<int> &group : groups)
-            keys.sortStable(group);
-    }
+    AdOrder::orderGroups(ads, order, groups);
     for (const QString &line : rubricLines) {
         Rubric rubric{line, {}};
         if (const std::optional<QByteArray> raw = Cp1251::encode(line)) {

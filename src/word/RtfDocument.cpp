@@ -7,6 +7,7 @@
 #include "word/Formats.h"
 #include "word/LayoutReaders.h"
 #include "word/ParagraphText.h"
+#include "word/RtfDestinations.h"
 #include "word/WordErrors.h"
 
 #include <QHash>
@@ -35,20 +36,6 @@ bool isOneOf(const QByteArray &word, std::initializer_list<const char *> words)
             return true;
     }
     return false;
-}
-
-// Destinations whose content is not body text.
-bool isHiddenDestination(const QByteArray &word)
-{
-    return isOneOf(word,
-                   {"fonttbl",      "colortbl",  "stylesheet",        "info",       "pict",
-                    "object",       "header",    "headerl",           "headerr",    "headerf",
-                    "footer",       "footerl",   "footerr",           "footerf",    "footnote",
-                    "annotation",   "listtable", "listoverridetable", "revtbl",     "rsidtbl",
-                    "filetbl",      "xmlnstbl",  "generator",         "themedata",  "colorschememapping",
-                    "latentstyles", "datastore", "fldinst",           "pntext",     "pntxta",
-                    "pntxtb",       "shp",       "shpinst",           "nonshppict", "xe",
-                    "tc",           "txe",       "bkmkstart",         "bkmkend"});
 }
 
 // Groups that Word writes after the body.
@@ -215,7 +202,7 @@ bool scanRtf(const QByteArray &bytes, const TemplateLimits &limits, Scan &scan, 
             }
             const bool ignorable = bytes.mid(i + 1, 2) == "\\*";
             const QByteArray destination = groupDestination(bytes, i);
-            stack.append({i, hidden || ignorable || isHiddenDestination(destination),
+            stack.append({i, hidden || ignorable || RtfDestinations::isHidden(destination),
                           stack.isEmpty() ? 1 : stack.last().skip});
             toSkip = 0;
             ++i;

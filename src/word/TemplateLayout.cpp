@@ -3,6 +3,7 @@
 #include "files/Cp1251.h"
 #include "word/EditableDocument.h"
 #include "word/LayoutReaders.h"
+#include "word/RtfDestinations.h"
 
 #include <QList>
 
@@ -638,21 +639,6 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Destinations whose content is not body text.
-bool hiddenDestination(const QByteArray &word)
-{
-    static const QList<QByteArray> words = {
-        "fonttbl",      "colortbl",  "stylesheet",        "info",       "pict",
-        "object",       "header",    "headerl",           "headerr",    "headerf",
-        "footer",       "footerl",   "footerr",           "footerf",    "footnote",
-        "annotation",   "listtable", "listoverridetable", "revtbl",     "rsidtbl",
-        "filetbl",      "xmlnstbl",  "generator",         "themedata",  "colorschememapping",
-        "latentstyles", "datastore", "fldinst",           "pntext",     "pntxta",
-        "pntxtb",       "shp",       "shpinst",           "nonshppict", "xe",
-        "tc",           "txe",       "bkmkstart",         "bkmkend"};
-    return words.contains(word);
-}
-
 struct RtfState
 {
     // character formatting
@@ -958,7 +944,7 @@ TemplateLayout rtfLayout(const QByteArray &bytes, qsizetype insertAt, const QStr
             continue;
         case RtfToken::Word: {
             if (firstInGroup && !stack.isEmpty()) {
-                if (token.word == "*" || hiddenDestination(token.word))
+                if (token.word == "*" || RtfDestinations::isHidden(token.word))
                     stack.last().hidden = true;
                 if (token.word == "stylesheet") {
                     inStyleSheet = true;

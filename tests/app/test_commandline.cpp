@@ -16,6 +16,7 @@
 #include <QTextStream>
 
 #include "AdLines.h"
+#include "CommandRun.h"
 #include "TestFiles.h"
 #include "word/WordTestSupport.h"
 
@@ -30,20 +31,11 @@ namespace {
 const QStringList kAds = {u"1|Продам гараж|Авто|"_s, u"2|Требуется продавец|Работа|"_s,
                           u"3|Куплю шины|Авто|"_s};
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using CommandRun::Run;
 
 Run runCommand(const QStringList &arguments)
 {
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.status = CommandLine::run(arguments, out, err);
-    return run;
+    return CommandRun::run(arguments);
 }
 
 // The environment of a start with no display at all.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "CommandRun.h"
 #include "TestFiles.h"
 
 #include <memory>
@@ -22,20 +23,11 @@ using namespace TestFiles;
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using CommandRun::Run;
 
 Run runCommand(const QStringList &arguments)
 {
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.status = CommandLine::run(arguments, out, err);
-    return run;
+    return CommandRun::run(arguments);
 }
 
 } // namespace
