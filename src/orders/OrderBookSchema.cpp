@@ -45,13 +45,17 @@ const QStringList kVersion1 = {
 // a unique index (rather than a UNIQUE column, which SQLite cannot add to a
 // table) allows any number of orders without a key. The payments are found by
 // their order and by their day, the orders of an ad by its text and rubric,
-// and an advertiser's orders newest first.
+// and an advertiser's orders newest first. The reports of a day or a period
+// read their columns from the indexes of the time alone, without the rows.
 const QStringList kVersion2 = {
     u"ALTER TABLE orders ADD COLUMN client_key TEXT"_s,
     u"CREATE UNIQUE INDEX orders_by_client_key ON orders(client_key)"_s,
     u"CREATE INDEX payments_by_order ON payments(order_id)"_s,
-    u"CREATE INDEX payments_by_paid_at ON payments(paid_at)"_s,
+    u"CREATE INDEX payments_by_paid_at ON payments(paid_at, order_id, clerk, form, amount_kopecks)"_s,
     u"CREATE INDEX orders_by_ad ON orders(text, rubric, created_at)"_s,
+    u"DROP INDEX orders_by_created_at"_s,
+    u"CREATE INDEX orders_by_created_at ON orders(created_at, state, rubric, price_kopecks, paid_kopecks, "
+    "advertiser_id)"_s,
     u"DROP INDEX orders_by_advertiser"_s,
     u"CREATE INDEX orders_by_advertiser ON orders(advertiser_id, created_at)"_s,
 };
