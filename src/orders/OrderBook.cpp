@@ -274,6 +274,9 @@ Result<std::unique_ptr<OrderBook>> OrderBook::open(const QString &path, const Op
     // SQLite opens a file it may not write for reading only, and the write-ahead
     // log needs its files beside the book: both are refused before anything is
     // read, so that the clerk learns it now rather than at the first order.
+    if (!file.absoluteDir().exists())
+        return Status::failure(
+            u"Книгу заказов %1 не открыть: нет папки %2"_s.arg(quoted(path), quoted(file.absolutePath())));
     const QByteArray native = QFile::encodeName(path);
     if ((file.exists() && ::access(native.constData(), R_OK | W_OK) != 0) || !folderWritable(path))
         return Status::failure(u"Книга заказов %1 доступна только для чтения"_s.arg(quoted(path)));

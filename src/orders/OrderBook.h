@@ -142,6 +142,9 @@ struct AdKey
     QString rubric;
 };
 
+// One OrderBook is one connection to the file, used from the thread that
+// opened it (as Qt SQL requires); several may be open on one file, in this
+// program or others.
 class OrderBook
 {
 public:

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void migratesFromVersion1();
     void refusesFile_data();
     void refusesFile();
+    void refusesPlace();
     void refusesReadOnly_data();
     void refusesReadOnly();
     void refusesLocked();
@@ -237,7 +238,7 @@ void TestOrderBook::refusesFile_data()
     QByteArray damaged("SQLite format 3");
     damaged.append('\0');
     damaged.append(QByteArray(4080, '\xff'));
-    QTest::newRow("damaged header") << QString() << damaged << u"%1"_s;
+    QTest::newRow("damaged header") << QString() << damaged << u"Файл %1 не является книгой заказов"_s;
 }
 
 void TestOrderBook::refusesFile()
@@ -258,6 +259,20 @@ void TestOrderBook::refusesFile()
     QVERIFY(opened.status().message().contains(m_path));
     opened = Status::failure(u"closed"_s);
     QCOMPARE(folderBytes(m_dir->path()), before);
+}
+
+void TestOrderBook::refusesPlace()
+{
+    const QString missing = m_dir->filePath(u"нет/Заказы.sqlite"_s);
+    auto opened = OrderBook::open(missing);
+    QVERIFY(!opened);
+    QCOMPARE(opened.status().message(),
+             u"Книгу заказов \"%1\" не открыть: нет папки \"%2\""_s.arg(missing, m_dir->filePath(u"нет"_s)));
+    QVERIFY(!QFile::exists(m_dir->filePath(u"нет"_s)));
+    QVERIFY(QDir().mkdir(m_path));
+    opened = OrderBook::open(m_path);
+    QVERIFY(!opened);
+    QCOMPARE(opened.status().message(), u"Файл \"%1\" не является книгой заказов"_s.arg(m_path));
 }
 
 void TestOrderBook::refusesReadOnly_data()
