@@ -66,6 +66,9 @@ const QString kHelp = uR"(Использование / Usage:
                                 дан --skip-bad; --runs — выходы для строк без них (1) /
                                 add the ads of a CSV or TSV table; a bad row adds nothing
                                 unless --skip-bad; --runs: insertions of rows without (1)
+  vermata --intake              открыть только окно «Приём объявления» для работы за стойкой
+                                (в текущей папке) / open only the counter's intake window
+                                (in the current folder)
   vermata --help                эта справка / this help
   vermata --version             версия программы / the program's version
 
@@ -121,7 +124,7 @@ const QStringList kQtFlags = {u"-reverse"_s, u"-widgetcount"_s, u"-testability"_
 qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
 {
     const QString &argument = arguments[i];
-    if (argument == kDesktopStartOption)
+    if (argument == kDesktopStartOption || argument == kIntakeOption)
         return 1;
     // Qt reads "--platform" as "-platform".
     const QStringView option = argument.startsWith(u"--"_s) ? QStringView(argument).sliced(1) : argument;
