@@ -30,7 +30,8 @@ Table takings(const TakingsReport &report)
     table.header = {u"Кассир"_s, u"Форма оплаты"_s, u"Заказов"_s, u"Оплачено"_s};
     int orders = 0;
     for (const TakingsRow &row : report.rows) {
-        table.rows.append({row.clerk, paymentFormName(row.form), QString::number(row.orders), row.paid.toString()});
+        table.rows.append(
+            {row.clerk, paymentFormName(row.form), QString::number(row.orders), row.paid.toString()});
         orders += row.orders;
     }
     table.total = {u"Итого"_s, QString(), QString::number(orders), report.total.toString()};

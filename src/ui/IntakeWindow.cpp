@@ -152,9 +152,12 @@ IntakeWindow::IntakeWindow(Workspace &workspace, QWidget *parent)
     connect(NewButton, &QPushButton::clicked, this, &IntakeWindow::clearForm);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::hide);
 
-    setTabOrder({TelephoneEdit, NameEdit, EarlierOrders, RepeatButton, TextEdit, RubricBox, RunsSpin, SetOffCheck,
-                 FrameCheck, PriceEdit, PaidEdit, PaymentFormBox, ClerkEdit, AcceptButton, ReceiptButton,
-                 NewButton, CloseButton});
+    const QList<QWidget *> tabOrder{TelephoneEdit, NameEdit,       EarlierOrders, RepeatButton, TextEdit,
+                                    RubricBox,     RunsSpin,       SetOffCheck,   FrameCheck,   PriceEdit,
+                                    PaidEdit,      PaymentFormBox, ClerkEdit,     AcceptButton, ReceiptButton,
+                                    NewButton,     CloseButton};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     recount();
 }
 
@@ -274,8 +277,8 @@ void IntakeWindow::recount()
 
 void IntakeWindow::acceptClick()
 {
-    const Result<Money> price = Money::parse(PriceEdit->text().trimmed().isEmpty() ? u"0"_s : PriceEdit->text(),
-                                             u"Цена");
+    const Result<Money> price =
+        Money::parse(PriceEdit->text().trimmed().isEmpty() ? u"0"_s : PriceEdit->text(), u"Цена");
     if (!price) {
         MessageBox::showError(this, price.status().message());
         PriceEdit->setFocus();

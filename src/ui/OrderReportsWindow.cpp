@@ -18,7 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 
 OrderReportsWindow::OrderReportsWindow(Workspace &workspace, QWidget *parent)
     : QDialog(parent, Qt::Window), m_workspace(workspace),
-      m_csvDialog(FileDialog::Save, {u"CSV (*.csv)"_s, u"Все файлы (*)"_s}, u"csv"_s, u"Отчёт по заказам.csv"_s)
+      m_csvDialog(FileDialog::Save, {u"CSV (*.csv)"_s, u"Все файлы (*)"_s}, u"csv"_s,
+                  u"Отчёт по заказам.csv"_s)
 {
     setObjectName(u"OrderReports"_s);
     setWindowTitle(u"Отчёты по заказам"_s);

@@ -62,8 +62,8 @@ Result<Order> Workspace::acceptOrder(const OrderInput &input)
         if (appended) {
             m_ads.removeLastAds(1);
             if (Status restored = saveAds(); !restored)
-                return Status::failure(accepted.status().message() + u"; объявление осталось в файле объявлений: "_s +
-                                       restored.message());
+                return Status::failure(accepted.status().message() +
+                                       u"; объявление осталось в файле объявлений: "_s + restored.message());
         }
         return accepted.status();
     }
