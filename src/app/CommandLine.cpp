@@ -226,8 +226,8 @@ int printReport(const QString &adsPath, const QStringList &values, const QString
                 QTextStream &err)
 {
     if (!kReports.contains(values[0])) {
-        err << u"Неизвестный отчёт %1: есть issues, takings, period и advertisers. Справка: vermata --help"_s.arg(
-                   values[0])
+        err << u"Неизвестный отчёт %1: есть issues, takings, period и advertisers. Справка: vermata --help"_s
+                   .arg(values[0])
             << Qt::endl;
         return UsageError;
     }

@@ -345,7 +345,8 @@ Result<Order> OrderBook::accept(const OrderInput &input)
     return accept(input, {});
 }
 
-Result<Order> OrderBook::accept(const OrderInput &input, const std::function<Status(const Order &)> &alongside)
+Result<Order> OrderBook::accept(const OrderInput &input,
+                                const std::function<Status(const Order &)> &alongside)
 {
     if (Status status = checkInput(input); !status)
         return status;
