@@ -345,6 +345,12 @@ Result<std::unique_ptr<OrderBook>> OrderBook::open(const QString &path, const Op
 
 Result<Order> OrderBook::accept(const OrderInput &input)
 {
+    return accept(input, {});
+}
+
+Result<Order> OrderBook::accept(const OrderInput &input,
+                                const std::function<Status(const Order &)> &alongside)
+{
     if (Status status = checkInput(input); !status)
         return status;
     Private::WriteTransaction transaction(*d);
@@ -431,8 +437,6 @@ Result<Order> OrderBook::accept(const OrderInput &input)
                                    {order.id, at, input.paid.kopecks(), form, input.clerk});
             !status)
             return status;
-    if (Status status = transaction.commit(); !status)
-        return status;
 
     order.clerk = input.clerk;
     order.text = input.text;
@@ -443,24 +447,46 @@ Result<Order> OrderBook::accept(const OrderInput &input)
     order.paid = input.paid;
     order.form = input.form;
     order.state = OrderState::Accepted;
+    if (alongside) {
+        if (Status status = alongside(order); !status)
+            return status;
+    }
+    if (Status status = transaction.commit(); !status)
+        return status;
     return order;
 }
 
-Status OrderBook::cancel(const QString &number, const QDateTime &at)
+Status OrderBook::cancel(const QString &number, const QDateTime &at, const std::function<Status()> &alongside)
+{
+    return setState(number, OrderState::Cancelled, timeText(at), alongside);
+}
+
+Status OrderBook::reinstate(const QString &number, const std::function<Status()> &alongside)
+{
+    return setState(number, OrderState::Accepted, QVariant(QMetaType::fromType<QString>()), alongside);
+}
+
+Status OrderBook::setState(const QString &number, OrderState state, const QVariant &cancelledAt,
+                           const std::function<Status()> &alongside)
 {
     Private::WriteTransaction transaction(*d);
     if (Status status = transaction.begin(); !status)
         return status;
-    Result<QVariant> state = d->single(u"SELECT state FROM orders WHERE number = ?"_s, {number});
-    if (!state)
-        return state.status();
-    if (state->isNull())
+    Result<QVariant> current = d->single(u"SELECT state FROM orders WHERE number = ?"_s, {number});
+    if (!current)
+        return current.status();
+    if (current->isNull())
         return Status::failure(u"В книге заказов %1 нет заказа № %2"_s.arg(quoted(d->path), number));
-    if (state->toString() != kCancelled)
+    const QString wanted = state == OrderState::Cancelled ? kCancelled : kAccepted;
+    if (current->toString() != wanted)
         if (Status status = d->run(u"UPDATE orders SET state = ?, cancelled_at = ? WHERE number = ?"_s,
-                                   {kCancelled, timeText(at), number});
+                                   {wanted, cancelledAt, number});
             !status)
             return status;
+    if (alongside) {
+        if (Status status = alongside(); !status)
+            return status;
+    }
     return transaction.commit();
 }
 

@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -175,10 +177,20 @@ public:
     // paid > 0, its payment. With a clientKey already recorded: that order,
     // nothing recorded.
     Result<Order> accept(const OrderInput &input);
+    // The same, with alongside called once the order is written but before
+    // it is committed: the order is committed only when alongside succeeds
+    // (the ads file saved with its ad), else nothing is recorded and its
+    // failure returned. With a clientKey already recorded alongside is not
+    // called.
+    Result<Order> accept(const OrderInput &input, const std::function<Status(const Order &)> &alongside);
     // Marks the order cancelled (never deletes it; its number is never given
     // again); cancelling a cancelled order changes nothing. An unknown number
     // is a failure.
-    Status cancel(const QString &number, const QDateTime &at);
+    // With alongside, as for accept(): the change is committed only when
+    // alongside succeeds.
+    Status cancel(const QString &number, const QDateTime &at, const std::function<Status()> &alongside = {});
+    // Marks a cancelled order accepted again (the undo of a cancellation).
+    Status reinstate(const QString &number, const std::function<Status()> &alongside = {});
     Result<std::optional<Advertiser>> findAdvertiser(QStringView typedTelephone);
     Result<QList<Order>> ordersOf(qint64 advertiserId, int limit = 20); // newest first
     Result<std::optional<Order>> order(const QString &number);
@@ -191,6 +203,8 @@ public:
 
 private:
     OrderBook();
+    Status setState(const QString &number, OrderState state, const QVariant &cancelledAt,
+                    const std::function<Status()> &alongside);
     struct Private;
     std::unique_ptr<Private> d;
 };

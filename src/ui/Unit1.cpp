@@ -177,8 +177,11 @@ void TForm1::buildMenu()
     issueMenu->setToolTipsVisible(true);
     QMenu *ordersMenu = menuBar()->addMenu(QStringLiteral("Заказы"));
     ordersMenu->setObjectName(QStringLiteral("OrdersMenu"));
+    IntakeItem = ordersMenu->addAction(QStringLiteral("Приём…"));
     RateCardItem = ordersMenu->addAction(QStringLiteral("Тарифы…"));
     IssueCostItem = ordersMenu->addAction(QStringLiteral("Стоимость выпусков…"));
+    OrderReportsItem = ordersMenu->addAction(QStringLiteral("Отчёты…"));
+    RenewalItem = ordersMenu->addAction(QStringLiteral("Продление…"));
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -197,7 +200,10 @@ void TForm1::buildMenu()
                  {RateCardItem, "RateCardItem"},
                  {ListOrderItem, "ListOrderItem"},
                  {AlphabeticalOrderItem, "AlphabeticalOrderItem"},
-                 {IssueCostItem, "IssueCostItem"}});
+                 {IssueCostItem, "IssueCostItem"},
+                 {IntakeItem, "IntakeItem"},
+                 {OrderReportsItem, "OrderReportsItem"},
+                 {RenewalItem, "RenewalItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
@@ -212,6 +218,9 @@ void TForm1::buildMenu()
     connect(adOrders, &QActionGroup::triggered, this, &TForm1::AdOrderItemClick);
     connect(adOrderMenu, &QMenu::aboutToShow, this, &TForm1::showAdOrder);
     connect(IssueCostItem, &QAction::triggered, this, &TForm1::issueCostRequested);
+    connect(IntakeItem, &QAction::triggered, this, &TForm1::intakeRequested);
+    connect(OrderReportsItem, &QAction::triggered, this, &TForm1::orderReportsRequested);
+    connect(RenewalItem, &QAction::triggered, this, &TForm1::renewalRequested);
 }
 
 namespace {
@@ -227,6 +236,8 @@ QString editName(EditHistory::Edit edit)
         return QStringLiteral("удаление объявления");
     case EditHistory::Edit::Import:
         return QStringLiteral("импорт объявлений");
+    case EditHistory::Edit::Intake:
+        return QStringLiteral("приём заказа");
     }
     return {};
 }
