@@ -51,6 +51,7 @@ private Q_SLOTS:
 
     void createsSchema();
     void migratesFromVersion1();
+    void failedMigrationChangesNothing();
     void refusesFile_data();
     void refusesFile();
     void refusesPlace();
@@ -214,6 +215,26 @@ void TestOrderBook::migratesFromVersion1()
     QCOMPARE(sqlite3(m_path, u"SELECT number FROM orders WHERE client_key = 'касса-1:42';"_s),
              u"2026-000008"_s);
     QCOMPARE(sqlite3(m_path, u"PRAGMA integrity_check; PRAGMA foreign_key_check;"_s), u"ok"_s);
+}
+
+void TestOrderBook::failedMigrationChangesNothing()
+{
+    // A version 1 book where a name version 2 needs is taken: its migration
+    // fails half way, and the book stays as it was, at version 1.
+    QCOMPARE(
+        sqlite3(m_path, OrderBookSchema::migration(1).join(u";"_s) +
+                            u"; CREATE INDEX orders_by_ad ON orders(rubric); PRAGMA user_version = 1;"_s),
+        QString());
+    auto opened = OrderBook::open(m_path);
+    QVERIFY(!opened);
+    QVERIFY2(opened.status().message().startsWith(u"Ошибка книги заказов \"%1\": "_s.arg(m_path)),
+             qPrintable(opened.status().message()));
+    QVERIFY(opened.status().message().contains(u"orders_by_ad"_s));
+    opened = Status::failure(u"closed"_s);
+    QCOMPARE(sqlite3(m_path,
+                     u"PRAGMA user_version; SELECT count(*) FROM pragma_table_info('orders') WHERE name = "
+                     "'client_key'; SELECT count(*) FROM sqlite_master WHERE name LIKE 'payments_by%';"_s),
+             u"1\n0\n0"_s);
 }
 
 void TestOrderBook::refusesFile_data()
