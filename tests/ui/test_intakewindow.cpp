@@ -45,8 +45,8 @@ template <typename Control> Control *in(QWidget *window, const char *name)
 QStringList ordersInBook()
 {
     QProcess sqlite;
-    sqlite.start(u"sqlite3"_s, {u"Заказы.sqlite"_s,
-                                u"SELECT number, state, text, paid_kopecks FROM orders ORDER BY id"_s});
+    sqlite.start(u"sqlite3"_s,
+                 {u"Заказы.sqlite"_s, u"SELECT number, state, text, paid_kopecks FROM orders ORDER BY id"_s});
     if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0)
         return {u"<sqlite3 failed>"_s};
     return QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -58,7 +58,7 @@ void typeOrder(IntakeWindow *intake, const QString &telephone, const QString &te
     auto *telephoneEdit = in<QLineEdit>(intake, "TelephoneEdit");
     telephoneEdit->clear();
     QTest::keyClicks(telephoneEdit, telephone);
-    QTest::keyClicks(in<QLineEdit>(intake, "NameEdit"), u"Иван"_s);
+    in<QLineEdit>(intake, "NameEdit")->setText(u"Иван"_s);
     in<QPlainTextEdit>(intake, "TextEdit")->setPlainText(text);
     in<QSpinBox>(intake, "RunsSpin")->setValue(runs);
 }
