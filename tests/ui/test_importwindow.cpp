@@ -253,6 +253,10 @@ void TestImportWindow::controlsReadAgain()
     QCOMPARE(shown(Runs), QStringList{u"5"_s});
     QCOMPARE(shown(Verdict), QStringList{u"добавится"_s});
     QCOMPARE(confirmButton()->text(), u"Добавить 1 объявление"_s);
+    // «нет» holds against the header's column of insertions.
+    choose("RunsColumnBox", u"нет"_s);
+    QCOMPARE(shown(Runs), QStringList{u"1"_s});
+    QCOMPARE(namedChild<QComboBox>(window(), "RunsColumnBox")->currentText(), u"нет"_s);
 }
 
 // "Добавить N объявлений": the ads taken follow the list, in the file too;
