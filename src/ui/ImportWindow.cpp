@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -137,7 +137,7 @@ ImportWindow::ImportWindow(Workspace &workspace, QWidget *parent)
     setObjectName(u"ImportWindow"_s);
     setWindowTitle(u"Импорт объявлений"_s);
     setModal(true);
-    resize(720, 460);
+    resize(880, 480);
 
     FileLabel = new QLabel(this);
     FileLabel->setObjectName(u"FileLabel"_s);
@@ -163,12 +163,20 @@ ImportWindow::ImportWindow(Workspace &workspace, QWidget *parent)
     DefaultRunsBox->setRange(1, 999);
     DefaultRunsBox->setValue(1);
 
-    auto *settings = new QFormLayout;
-    settings->addRow(u"&Кодировка:"_s, EncodingBox);
-    settings->addRow(u"Столбец &выходов:"_s, RunsColumnBox);
-    settings->addRow(u"Столбец &текста:"_s, TextColumnBox);
-    settings->addRow(u"Столбец &рубрики:"_s, RubricColumnBox);
-    settings->addRow(u"Выходов, где их &нет:"_s, DefaultRunsBox);
+    // Two lines of settings: how the file is read, then which column is which.
+    auto *settings = new QGridLayout;
+    const auto put = [this, settings](int row, int column, const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, this);
+        label->setBuddy(field);
+        settings->addWidget(label, row, column * 2);
+        settings->addWidget(field, row, column * 2 + 1);
+    };
+    put(0, 0, u"&Кодировка:"_s, EncodingBox);
+    put(0, 1, u"Выходов, где их &нет:"_s, DefaultRunsBox);
+    put(1, 0, u"Столбец &выходов:"_s, RunsColumnBox);
+    put(1, 1, u"Столбец &текста:"_s, TextColumnBox);
+    put(1, 2, u"Столбец &рубрики:"_s, RubricColumnBox);
+    settings->setColumnStretch(6, 1);
 
     m_rows = new ImportRowsModel(this);
     RowsView = new QTableView(this);
@@ -180,9 +188,10 @@ ImportWindow::ImportWindow(Workspace &workspace, QWidget *parent)
     RowsView->setWordWrap(false);
     RowsView->verticalHeader()->hide();
     RowsView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    RowsView->verticalHeader()->setDefaultSectionSize(RowsView->fontMetrics().height() + 6);
     RowsView->horizontalHeader()->setSectionResizeMode(ImportRowsModel::Line, QHeaderView::ResizeToContents);
     RowsView->horizontalHeader()->setSectionResizeMode(ImportRowsModel::Runs, QHeaderView::ResizeToContents);
-    RowsView->horizontalHeader()->setSectionResizeMode(ImportRowsModel::Text, QHeaderView::Stretch);
+    RowsView->setColumnWidth(ImportRowsModel::Text, 300);
     RowsView->horizontalHeader()->setSectionResizeMode(ImportRowsModel::Verdict, QHeaderView::Stretch);
     RowsView->setColumnWidth(ImportRowsModel::Rubric, 110);
 
@@ -246,7 +255,8 @@ bool ImportWindow::openTable(const QString &path)
         DefaultRunsBox->setValue(first.defaultRuns);
     }
     AddRubricsBox->setChecked(false);
-    FileLabel->setText(u"Таблица: %1"_s.arg(QFileInfo(path).absoluteFilePath()));
+    FileLabel->setText(u"Таблица «%1»"_s.arg(QFileInfo(path).fileName()));
+    FileLabel->setToolTip(QFileInfo(path).absoluteFilePath());
     fillColumns();
     showVerdicts();
     show();
