@@ -183,8 +183,11 @@ void TForm1::buildMenu()
     issueMenu->setToolTipsVisible(true);
     QMenu *ordersMenu = menuBar()->addMenu(QStringLiteral("Заказы"));
     ordersMenu->setObjectName(QStringLiteral("OrdersMenu"));
+    IntakeItem = ordersMenu->addAction(QStringLiteral("Приём…"));
     RateCardItem = ordersMenu->addAction(QStringLiteral("Тарифы…"));
     IssueCostItem = ordersMenu->addAction(QStringLiteral("Стоимость выпусков…"));
+    OrderReportsItem = ordersMenu->addAction(QStringLiteral("Отчёты…"));
+    RenewalItem = ordersMenu->addAction(QStringLiteral("Продление…"));
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -205,7 +208,10 @@ void TForm1::buildMenu()
                  {RateCardItem, "RateCardItem"},
                  {ListOrderItem, "ListOrderItem"},
                  {AlphabeticalOrderItem, "AlphabeticalOrderItem"},
-                 {IssueCostItem, "IssueCostItem"}});
+                 {IssueCostItem, "IssueCostItem"},
+                 {IntakeItem, "IntakeItem"},
+                 {OrderReportsItem, "OrderReportsItem"},
+                 {RenewalItem, "RenewalItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(ImportAdsItem, &QAction::triggered, this, &TForm1::importRequested);
@@ -222,6 +228,9 @@ void TForm1::buildMenu()
     connect(adOrders, &QActionGroup::triggered, this, &TForm1::AdOrderItemClick);
     connect(adOrderMenu, &QMenu::aboutToShow, this, &TForm1::showAdOrder);
     connect(IssueCostItem, &QAction::triggered, this, &TForm1::issueCostRequested);
+    connect(IntakeItem, &QAction::triggered, this, &TForm1::intakeRequested);
+    connect(OrderReportsItem, &QAction::triggered, this, &TForm1::orderReportsRequested);
+    connect(RenewalItem, &QAction::triggered, this, &TForm1::renewalRequested);
 }
 
 namespace {
@@ -237,6 +246,8 @@ QString editName(EditHistory::Edit edit)
         return QStringLiteral("удаление объявления");
     case EditHistory::Edit::Import:
         return QStringLiteral("импорт объявлений");
+    case EditHistory::Edit::Intake:
+        return QStringLiteral("приём заказа");
     }
     return {};
 }

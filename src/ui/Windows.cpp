@@ -5,13 +5,16 @@
 #include "ui/FileDialog.h"
 #include "ui/FindWindow.h"
 #include "ui/ImportWindow.h"
+#include "ui/IntakeWindow.h"
 #include "ui/IssueCostWindow.h"
 #include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/ModelessDialog.h"
+#include "ui/OrderReportsWindow.h"
 #include "ui/Pictures.h"
 #include "ui/RateCardDialog.h"
+#include "ui/RenewalWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -112,6 +115,13 @@ void showPreview(Workspace &workspace, TForm1 *form)
     showModeless(preview);
 }
 
+// The window of its kind under the main window, made the first time it is asked for.
+template <typename Window> Window *windowOf(Workspace &workspace, TForm1 *form)
+{
+    auto *window = form->findChild<Window *>();
+    return window ? window : new Window(workspace, form);
+}
+
 } // namespace
 
 TForm1 *CreateWindows(Workspace &workspace)
@@ -153,12 +163,48 @@ TForm1 *CreateWindows(Workspace &workspace)
     QObject::connect(form, &TForm1::importRequested, ImportWindow1, &ImportWindow::chooseTable);
     QObject::connect(form, &TForm1::exportRequested, form,
                      [&workspace, form] { exportAds(workspace, form); });
+    QObject::connect(form, &TForm1::intakeRequested, form,
+                     [&workspace, form] { windowOf<IntakeWindow>(workspace, form)->showIntake(); });
+    QObject::connect(form, &TForm1::orderReportsRequested, form,
+                     [&workspace, form] { windowOf<OrderReportsWindow>(workspace, form)->showReports(); });
+    QObject::connect(form, &TForm1::renewalRequested, form,
+                     [&workspace, form] { windowOf<RenewalWindow>(workspace, form)->showRenewals(); });
     QObject::connect(form, &TForm1::saveForWebsiteRequested, form,
                      [&workspace, form] { saveForWebsite(workspace, form); });
 
     QObject::connect(FindWindow1, &FindWindow::adFound, form, &TForm1::selectCell);
     QObject::connect(AboutBox2, &TAboutBox2::issueBuilt, form, &TForm1::showBuiltIssue);
     return form;
+}
+
+std::unique_ptr<QWidget> CreateIntakeWindowAlone(Workspace &workspace)
+{
+    (void)workspace.setAdsPath(Workspace::kDefaultAdsPath); // the lock is taken next
+    workspace.setRubricsPath(Workspace::kDefaultRubricsPath);
+    workspace.setTemplatePath(Workspace::kDefaultTemplatePath);
+    QStringList problems;
+    if (Status locked = workspace.lockAds(); !locked)
+        problems << locked.message();
+    QString notice;
+    if (Status rubrics = workspace.loadRubricList(&notice); !rubrics)
+        problems << rubrics.message();
+    problems << notice;
+    if (Status ads = workspace.loadAds(&notice); !ads)
+        problems << ads.message();
+    problems << notice;
+    QStringList settingsNotices;
+    if (Status settings = workspace.loadSettings(&settingsNotices); !settings)
+        problems << settings.message();
+    problems << settingsNotices;
+
+    auto intake = std::make_unique<IntakeWindow>(workspace);
+    intake->setAttribute(Qt::WA_QuitOnClose);
+    QObject::connect(intake.get(), &IntakeWindow::hidden, qApp, &QCoreApplication::quit);
+    intake->showIntake();
+    problems.removeAll(QString());
+    for (const QString &problem : problems)
+        MessageBox::showError(intake.get(), problem);
+    return intake;
 }
 
 void DestroyWindows()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class QWidget;
+
 class FindWindow;
 class QApplication;
 class IssueCostWindow;
@@ -26,6 +30,13 @@ void SetUpApplication(QApplication &app);
 // for. The windows never refer to one another; these references are for main() and the tests. Returns the
 // main window.
 TForm1 *CreateWindows(Workspace &workspace);
+
+// The counter's intake window on its own (`vermata --intake`): the workspace
+// set up as the editor's start sets it up (default paths in the current
+// folder, the lock, the rubric list, the ads, the settings; what fails is
+// said in a message box), the window shown, and the application quit when it
+// is closed.
+std::unique_ptr<QWidget> CreateIntakeWindowAlone(Workspace &workspace);
 
 // Destroys them in reverse order and clears the references. The workspace
 // they were handed is left as it is.

@@ -3,6 +3,7 @@
 #include "files/AtomicFile.h"
 #include "word/EditableDocument.h"
 #include "word/Formats.h"
+#include "word/Placeholders.h"
 #include "word/WordErrors.h"
 
 #include <QFile>
@@ -42,7 +43,7 @@ Status fileTooLarge(const QString &shown, const TemplateLimits &limits)
 
 } // namespace
 
-Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limits)
+Result<TemplateFile> readTemplateFile(const QString &path, const TemplateLimits &limits)
 {
     const QFileInfo info(path);
     const QString shown = path.isEmpty() ? path : info.absoluteFilePath();
@@ -79,7 +80,15 @@ Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limi
     if (file.error() != QFileDevice::NoError)
         return WordErrors::templateFailure(WordErrors::AccessDenied, shown);
     file.close();
-    return readTemplate(std::move(bytes), shown, limits);
+    return TemplateFile{std::move(bytes), shown};
+}
+
+Result<DocumentPtr> loadTemplate(const QString &path, const TemplateLimits &limits)
+{
+    Result<TemplateFile> file = readTemplateFile(path, limits);
+    if (!file.ok())
+        return file.status();
+    return readTemplate(std::move(file.value().bytes), file.value().shown, limits);
 }
 
 Result<DocumentPtr> readTemplate(QByteArray bytes, const QString &shown, const TemplateLimits &limits)
@@ -135,6 +144,27 @@ Status DocumentAssembler::AppendParagraph(const QString &text, const QString &st
     if (!m_document)
         return WordErrors::noOpenDocument();
     m_document->appendParagraph(text, styleName, {leadLength, leadStyle});
+    return {};
+}
+
+Status DocumentAssembler::OpenTemplate(const QString &path, const QHash<QString, QString> &values)
+{
+    if (values.isEmpty())
+        return OpenTemplate(path);
+    discard();
+    Result<TemplateFile> file = readTemplateFile(path);
+    if (!file.ok())
+        return file.status();
+    const Result<QByteArray> filled = fillPlaceholders(file.value().bytes, values, file.value().shown);
+    // A template the filling cannot read is refused with the message of the
+    // engine's own reader when that refuses it too.
+    Result<DocumentPtr> document =
+        readTemplate(filled.ok() ? filled.value() : std::move(file.value().bytes), file.value().shown);
+    if (!document.ok())
+        return document.status();
+    if (!filled.ok())
+        return filled.status();
+    m_document = std::move(document.value());
     return {};
 }
 

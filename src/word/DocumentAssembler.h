@@ -3,6 +3,7 @@
 #include "files/Status.h"
 #include "word/TemplateLayout.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,12 @@ public:
     // working directory). A document still open from an earlier build is
     // discarded first. On failure no document is open.
     Status OpenTemplate(const QString &path);
+
+    // The same, with the template's placeholders filled from values first
+    // (see fillPlaceholders in Placeholders.h): the document is built from
+    // the filled template. A template without any of these placeholders opens
+    // exactly as OpenTemplate(path) opens it.
+    Status OpenTemplate(const QString &path, const QHash<QString, QString> &values);
 
     // Adds a paragraph holding text at the end of the open document, with the
     // paragraph properties of the template's last paragraph. Characters that

@@ -4,6 +4,7 @@
 #include "word/BlockBuffer.h"
 #include "word/Formats.h"
 #include "word/LayoutReaders.h"
+#include "word/PackageParts.h"
 #include "word/ParagraphText.h"
 #include "word/WordErrors.h"
 #include "word/XmlPart.h"
@@ -15,6 +16,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+using namespace PackageParts;
 
 constexpr const char *kWordNamespaces[] = {
     "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
@@ -28,44 +31,6 @@ constexpr const char *kMacroDocumentType = "application/vnd.ms-word.document.mac
 constexpr const char *kMacroTemplateType = "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
 constexpr const char *kVbaProjectType = "application/vnd.ms-office.vbaProject";
 const QByteArray kContentTypesName = QByteArrayLiteral("[Content_Types].xml");
-
-bool endsWith(const char *text, const char *suffix)
-{
-    const size_t n = std::strlen(text), m = std::strlen(suffix);
-    return n >= m && std::strcmp(text + n - m, suffix) == 0;
-}
-
-// A part name from a relationship target, relative to the folder of the part
-// that holds the relationship ("word/" or "" for the package).
-QByteArray resolvePart(const QByteArray &baseFolder, const QByteArray &target)
-{
-    const QByteArray path =
-        QByteArray::fromPercentEncoding(target.startsWith('/') ? target.mid(1) : baseFolder + target);
-    QList<QByteArray> segments;
-    for (const QByteArray &segment : path.split('/')) {
-        if (segment.isEmpty() || segment == ".")
-            continue;
-        if (segment == "..") {
-            if (!segments.isEmpty())
-                segments.removeLast();
-            continue;
-        }
-        segments.append(segment);
-    }
-    return segments.join('/');
-}
-
-QByteArray folderOf(const QByteArray &part)
-{
-    const qsizetype slash = part.lastIndexOf('/');
-    return slash < 0 ? QByteArray() : part.left(slash + 1);
-}
-
-QByteArray relationshipsOf(const QByteArray &part)
-{
-    const qsizetype slash = part.lastIndexOf('/');
-    return folderOf(part) + "_rels/" + part.mid(slash + 1) + ".rels";
-}
 
 // The prefix root uses for the WordprocessingML namespace.
 bool wordPrefix(const pugi::xml_node &root, std::string &w)

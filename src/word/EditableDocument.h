@@ -113,6 +113,17 @@ struct TemplateLimits
     qint64 maxRtfGroups = 5000000;
 };
 
+// The bytes of the template at path (relative to the working directory), and
+// its absolute path, which names it in failure messages. Only a regular file
+// is read: a named pipe, a device or a socket is refused before anything is
+// read from it, and a file above limits.maxFileSize before it is read.
+struct TemplateFile
+{
+    QByteArray bytes;
+    QString shown;
+};
+Result<TemplateFile> readTemplateFile(const QString &path, const TemplateLimits &limits = {});
+
 // Reads the template at path (relative to the working directory), recognising
 // its format by content. Only a regular file is read: a named pipe, a device
 // or a socket is refused before anything is read from it. Fails with a

@@ -8,6 +8,7 @@
 #include "word/LayoutReaders.h"
 #include "word/ParagraphText.h"
 #include "word/RtfDestinations.h"
+#include "word/RtfSyntax.h"
 #include "word/WordErrors.h"
 
 #include <QHash>
@@ -19,56 +20,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isOneOf(const QByteArray &word, std::initializer_list<const char *> words)
-{
-    for (const char *w : words) {
-        if (word == w)
-            return true;
-    }
-    return false;
-}
+using namespace RtfSyntax;
 
 // Groups that Word writes after the body.
 bool isTrailingGroup(const QByteArray &word)
 {
     return isOneOf(word, {"themedata", "colorschememapping", "latentstyles", "datastore"});
-}
-
-// The control word whose letters start at bytes[at], up to end: its word, its
-// numeric parameter and where what follows it starts (after a delimiting blank).
-struct ControlWord
-{
-    QByteArray word;
-    QByteArray parameter;
-    qsizetype next;
-};
-
-ControlWord readControlWord(const QByteArray &bytes, qsizetype at, qsizetype end)
-{
-    qsizetype j = at;
-    while (j < end && isLetter(bytes[j]))
-        ++j;
-    ControlWord control{bytes.mid(at, j - at), {}, 0};
-    const qsizetype parameterStart = j;
-    if (j < end && bytes[j] == '-')
-        ++j;
-    while (j < end && isDigit(bytes[j]))
-        ++j;
-    control.parameter = bytes.mid(parameterStart, j - parameterStart);
-    if (j < end && bytes[j] == ' ')
-        ++j;
-    control.next = j;
-    return control;
 }
 
 struct Scan
@@ -77,34 +34,6 @@ struct Scan
     bool openParagraph = false; // text after the last paragraph end
     QString lastParagraph;      // the text of the paragraph the insertion point follows
 };
-
-// The first control word of the group opening at bytes[at], after an optional \*.
-QByteArray groupDestination(const QByteArray &bytes, qsizetype at)
-{
-    qsizetype i = at + 1;
-    if (bytes.mid(i, 2) == "\\*") {
-        i += 2;
-        while (i < bytes.size() && (bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == ' '))
-            ++i;
-    }
-    if (i + 1 >= bytes.size() || bytes[i] != '\\' || !isLetter(bytes[i + 1]))
-        return {};
-    qsizetype j = i + 1;
-    while (j < bytes.size() && isLetter(bytes[j]))
-        ++j;
-    return bytes.mid(i + 1, j - i - 1);
-}
-
-// The characters some control words stand for.
-char16_t symbolOf(const QByteArray &word)
-{
-    static const QHash<QByteArray, char16_t> symbols = {
-        {"tab", u'\t'},           {"line", u'\n'},        {"emdash", u'\u2014'},  {"endash", u'\u2013'},
-        {"bullet", u'\u2022'},    {"lquote", u'\u2018'},  {"rquote", u'\u2019'},  {"ldblquote", u'\u201C'},
-        {"rdblquote", u'\u201D'}, {"emspace", u'\u2003'}, {"enspace", u'\u2002'}, {"qmspace", u'\u2005'},
-    };
-    return symbols.value(word, 0);
-}
 
 // The state of the body text so far: whether a paragraph is open, and where a
 // section break stands that no text or paragraph has followed yet; and the
@@ -231,20 +160,15 @@ bool scanRtf(const QByteArray &bytes, const TemplateLimits &limits, Scan &scan, 
                 return broken(u"обрыв управляющего слова"_s);
             const char next = bytes[i + 1];
             if (isLetter(next)) {
-                const auto [word, parameter, after] = readControlWord(bytes, i + 1, n);
+                const ControlWord control = readControlWord(bytes, i + 1, n);
+                const auto &[word, parameter, after] = control;
                 qsizetype j = after;
                 toSkip = 0; // fallback characters are text, which a control word ends
-                if (word == "bin") {
-                    bool ok = false;
-                    const qint64 length = parameter.toLongLong(&ok);
-                    if (!ok || length < 0 || length > n - j)
-                        return broken(u"неверная длина двоичных данных"_s);
-                    j += length;
-                } else if (word == "ansicpg") {
-                    cyrillic = parameter == "1251";
-                } else if (word == "uc" && !stack.isEmpty()) {
-                    stack.last().skip = std::clamp(parameter.toInt(), 0, 16);
-                } else if (!hidden) {
+                const SharedWord shared =
+                    readSharedWord(control, n, j, cyrillic, stack.isEmpty() ? nullptr : &stack.last().skip);
+                if (shared == SharedWord::BadBinary)
+                    return broken(u"неверная длина двоичных данных"_s);
+                if (shared == SharedWord::Other && !hidden) {
                     if (word == "sect" && stack.size() == 1)
                         body.sectionBreak(i);
                     else if (isOneOf(word, {"par", "sect", "row", "cell", "nestcell", "nestrow"}))

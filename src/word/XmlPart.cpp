@@ -360,7 +360,8 @@ Status parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &te
         const pugi::xml_node next = node.next_sibling();
         if (node.type() == pugi::node_doctype) {
             if (doctype == DoctypeRule::Refuse)
-                return WordErrors::templateFailure(WordErrors::DocumentTypeDeclaration, templatePath, partName);
+                return WordErrors::templateFailure(WordErrors::DocumentTypeDeclaration, templatePath,
+                                                   partName);
             doc.remove_child(node);
         }
         node = next;
