@@ -137,6 +137,12 @@ void TForm1::buildMenu()
     barStyle->setParent(menuBar());
     menuBar()->setStyle(barStyle);
     QMenu *N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    ImportAdsItem = N1->addAction(QStringLiteral("Импорт объявлений…"));
+    ImportAdsItem->setToolTip(QStringLiteral("Добавить в список объявления из таблицы CSV или TSV"));
+    ExportAdsItem = N1->addAction(QStringLiteral("Экспорт объявлений…"));
+    ExportAdsItem->setToolTip(QStringLiteral("Сохранить список объявлений в таблицу CSV"));
+    N1->addSeparator();
+    N1->setToolTipsVisible(true);
     N2 = N1->addAction(QStringLiteral("Выход"));
     buildEditMenu();
     QMenu *N3 = menuBar()->addMenu(QStringLiteral("Рубрики"));
@@ -189,6 +195,8 @@ void TForm1::buildMenu()
     N6->setObjectName(QStringLiteral("N6"));
 
     nameActions({{N2, "N2"},
+                 {ImportAdsItem, "ImportAdsItem"},
+                 {ExportAdsItem, "ExportAdsItem"},
                  {N4, "N4"},
                  {N5, "N5"},
                  {N7, "N7"},
@@ -206,6 +214,8 @@ void TForm1::buildMenu()
                  {RenewalItem, "RenewalItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(ImportAdsItem, &QAction::triggered, this, &TForm1::importRequested);
+    connect(ExportAdsItem, &QAction::triggered, this, &TForm1::exportRequested);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N7, &QAction::triggered, this, &TForm1::N7Click);

@@ -88,6 +88,8 @@ public:
 Q_SIGNALS:
     // The commands that open another window.
     void rubricsRequested();        // Рубрики > Добавить
+    void importRequested();         // Файл > Импорт объявлений…
+    void exportRequested();         // Файл > Экспорт объявлений…
     void locationsRequested();      // Директории
     void aboutRequested();          // Справка > О программе
     void changeRequested();         // "Изменить"
@@ -140,6 +142,8 @@ private:
     QLabel *CounterLine = nullptr;
 
     QAction *N2 = nullptr;                  // Файл > Выход
+    QAction *ImportAdsItem = nullptr;       // Файл > Импорт объявлений…
+    QAction *ExportAdsItem = nullptr;       // Файл > Экспорт объявлений…
     QAction *N4 = nullptr;                  // Рубрики > Добавить
     QAction *N5 = nullptr;                  // Директории
     QAction *N7 = nullptr;                  // Справка > О программе

@@ -1,8 +1,10 @@
 #include "ui/Windows.h"
 
+#include "data/AdsCsv.h"
 #include "issue/WebIssue.h"
 #include "ui/FileDialog.h"
 #include "ui/FindWindow.h"
+#include "ui/ImportWindow.h"
 #include "ui/IntakeWindow.h"
 #include "ui/IssueCostWindow.h"
 #include "ui/IssuePagesWindow.h"
@@ -22,6 +24,7 @@
 #include "ui/Unit7.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QStyleFactory>
@@ -36,6 +39,7 @@ TAboutBox3 *AboutBox3 = nullptr;
 FindWindow *FindWindow1 = nullptr;
 RateCardDialog *RateCardDialog1 = nullptr;
 IssueCostWindow *IssueCostWindow1 = nullptr;
+ImportWindow *ImportWindow1 = nullptr;
 
 void SetUpApplication(QApplication &app)
 {
@@ -83,6 +87,23 @@ void saveForWebsite(Workspace &workspace, TForm1 *form)
                                     QStringLiteral("Выпуск для сайта сохранён: «%1».").arg(page.value()));
 }
 
+// "Экспорт объявлений…": the ad list as a CSV table, into a file the operator
+// chooses (first «Объявления.csv» beside the ads file, then the one chosen last).
+void exportAds(Workspace &workspace, TForm1 *form)
+{
+    static FileDialog dialog(
+        FileDialog::Save, {QStringLiteral("CSV (*.csv)"), QStringLiteral("Все файлы (*)")},
+        QStringLiteral("csv"),
+        QFileInfo(workspace.adsPath()).absoluteDir().filePath(QStringLiteral("Объявления.csv")));
+    const std::optional<QString> path = dialog.run(form);
+    if (!path)
+        return;
+    if (const Status written = AdsCsv::write(*path, workspace.ads().ads()); !written)
+        MessageBox::showError(form, QStringLiteral("Объявления не сохранены: ") + written.message());
+    else
+        MessageBox::showInformation(form, QStringLiteral("Объявления сохранены: «%1».").arg(*path));
+}
+
 void showPreview(Workspace &workspace, TForm1 *form)
 {
     auto *preview = form->findChild<IssuePreviewWindow *>();
@@ -117,6 +138,7 @@ TForm1 *CreateWindows(Workspace &workspace)
     FindWindow1 = new FindWindow(workspace, currentCellRow);
     RateCardDialog1 = new RateCardDialog(workspace);
     IssueCostWindow1 = new IssueCostWindow(workspace);
+    ImportWindow1 = new ImportWindow(workspace);
 
     opens(&TForm1::rubricsRequested, AboutBox);
     opens(&TForm1::locationsRequested, AboutBox1);
@@ -138,6 +160,9 @@ TForm1 *CreateWindows(Workspace &workspace)
         pages->showPages();
     });
 
+    QObject::connect(form, &TForm1::importRequested, ImportWindow1, &ImportWindow::chooseTable);
+    QObject::connect(form, &TForm1::exportRequested, form,
+                     [&workspace, form] { exportAds(workspace, form); });
     QObject::connect(form, &TForm1::intakeRequested, form,
                      [&workspace, form] { windowOf<IntakeWindow>(workspace, form)->showIntake(); });
     QObject::connect(form, &TForm1::orderReportsRequested, form,
@@ -184,6 +209,8 @@ std::unique_ptr<QWidget> CreateIntakeWindowAlone(Workspace &workspace)
 
 void DestroyWindows()
 {
+    delete ImportWindow1;
+    ImportWindow1 = nullptr;
     delete IssueCostWindow1;
     IssueCostWindow1 = nullptr;
     delete RateCardDialog1;
