@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVariant>
 
 #include <algorithm>
@@ -60,6 +62,94 @@ bool folderWritable(const QString &path)
     return ::access(folder.constData(), W_OK | X_OK) == 0;
 }
 
+// A text column that holds nothing.
+QVariant nullText()
+{
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+// Where a server book is, as libpq's URL gives it; connectOptions holds the
+// URL's query (sslmode, sslrootcert, service, host of a socket folder, …) in
+// the "key='value';…" form the QPSQL driver passes on to libpq.
+struct ServerAddress
+{
+    QString host;
+    int port = -1;
+    QString database;
+    QString user;
+    QString connectOptions;
+    QString name;     // "host/database", as the messages name the server
+    QString location; // the URL as given
+};
+
+QString libpqValue(const QString &value)
+{
+    QString quotedValue = value;
+    quotedValue.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
+    return u'\'' + quotedValue + u'\'';
+}
+
+Result<ServerAddress> serverAddress(const QString &location)
+{
+    const QUrl url(location, QUrl::StrictMode);
+    const QString shown = location.section(u'?', 0, 0);
+    if (!url.isValid())
+        return Status::failure(
+            u"Адрес сервера книги заказов «%1» неверен: %2"_s.arg(shown, url.errorString()));
+    // A password written in the URL would end up in settings and command lines.
+    if (!url.password().isEmpty() || url.authority().section(u'@', 0, -2).contains(u':'))
+        return Status::failure(
+            u"Адрес сервера книги заказов не должен содержать пароль: пароль хранится в файле ~/.pgpass "
+            "или в файле служб PostgreSQL пользователя"_s);
+    ServerAddress address;
+    address.location = url.toString(QUrl::FullyEncoded);
+    address.host = url.host();
+    address.port = url.port(-1);
+    address.database = url.path().mid(1);
+    address.user = url.userName();
+    QStringList options;
+    QString socketHost;
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (key == u"password"_s)
+            return Status::failure(
+                u"Адрес сервера книги заказов не должен содержать пароль: пароль хранится в файле ~/.pgpass "
+                "или в файле служб PostgreSQL пользователя"_s);
+        const bool plainKey = !key.isEmpty() && std::all_of(key.begin(), key.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || c == u'_';
+        });
+        if (value.contains(u';') || !plainKey)
+            return Status::failure(
+                u"Адрес сервера книги заказов «%1»: неверный параметр «%2»"_s.arg(shown, key));
+        if (key == u"host"_s)
+            socketHost = value;
+        if (key == u"dbname"_s)
+            address.database = value;
+        if (key == u"user"_s)
+            address.user = value;
+        options << key + u'=' + libpqValue(value);
+    }
+    // libpq waits for an unreachable host as long as the network does; the
+    // clerk learns it within seconds.
+    if (!QUrlQuery(url).hasQueryItem(u"connect_timeout"_s))
+        options << u"connect_timeout=10"_s;
+    address.connectOptions = options.join(u';');
+    QString host = !socketHost.isEmpty() ? socketHost : address.host;
+    if (host.isEmpty())
+        host = qEnvironmentVariable("PGHOST", u"localhost"_s);
+    address.name = host + u'/' + (address.database.isEmpty() ? address.user : address.database);
+    return address;
+}
+
+// SQLSTATE classes that mean the server cannot be reached or will not let
+// this user in, rather than that a statement failed: connection exceptions,
+// the server shutting down or starting, authorisation, an unknown database.
+// libpq's own failures (a refused or cut connection) come without a code.
+bool unreachableCode(const QString &code)
+{
+    return code.isEmpty() || code.startsWith(u"08"_s) || code.startsWith(u"57P"_s) ||
+           code.startsWith(u"28"_s) || code == u"3D000"_s;
+}
+
 } // namespace
 
 struct OrderBook::Private
@@ -67,12 +157,58 @@ struct OrderBook::Private
     QString path;
     QString connection;
     QSqlDatabase db;
+    bool server = false;
+    QString serverName; // "host/database"
+    // The server's connection failed: it is opened again before the next
+    // transaction (never in the middle of one).
+    mutable bool broken = false;
+    mutable bool inTransaction = false;
 
     QString notABook() const { return u"Файл %1 не является книгой заказов"_s.arg(quoted(path)); }
+
+    QString detailOf(const QSqlError &error) const
+    {
+        QString detail = error.databaseText();
+        if (detail.isEmpty())
+            detail = error.driverText();
+        return detail.trimmed();
+    }
+
+    Status unreachable(const QString &detail) const
+    {
+        return Status::failure(u"Сервер книги заказов «%1» недоступен: %2"_s.arg(serverName, detail));
+    }
+
+    // The failure for an error of the server, naming it (never a password).
+    Status serverFailure(const QSqlError &error) const
+    {
+        const QString code = error.nativeErrorCode().trimmed();
+        if (unreachableCode(code) || error.type() == QSqlError::ConnectionError) {
+            broken = true;
+            return unreachable(detailOf(error));
+        }
+        return Status::failure(
+            u"Ошибка книги заказов на сервере «%1»: %2"_s.arg(serverName, detailOf(error)));
+    }
+
+    // Opens the server's connection again after a failure.
+    Status reconnect() const
+    {
+        QSqlDatabase connection = db;
+        connection.close();
+        if (!connection.open()) {
+            broken = true;
+            return unreachable(detailOf(connection.lastError()));
+        }
+        broken = false;
+        return {};
+    }
 
     // The failure for an error of the database, naming the file.
     Status failure(const QSqlError &error) const
     {
+        if (server)
+            return serverFailure(error);
         bool numeric = false;
         const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
         const QString file = quoted(path);
@@ -106,6 +242,17 @@ struct OrderBook::Private
     // A prepared statement with its values bound in order, run.
     Status run(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values = {}) const
     {
+        return run(query, sql, QVariantList(values));
+    }
+
+    Status run(QSqlQuery &query, const QString &sql, const QVariantList &values) const
+    {
+        if (server && (broken || !db.isOpen())) {
+            if (inTransaction)
+                return unreachable(u"соединение прервано"_s);
+            if (Status status = reconnect(); !status)
+                return status;
+        }
         query = QSqlQuery(db);
         query.setForwardOnly(true);
         if (!query.prepare(sql))
@@ -135,6 +282,34 @@ struct OrderBook::Private
     }
 
     Result<std::optional<Order>> orderWhere(const QString &condition, const QVariant &value) const;
+    Result<Advertiser> advertiserFor(const QString &telephone, const QString &name) const;
+    Result<qint64> nextSerial(int year) const;
+
+    // The book as messages name it: the file in quotes, or the server.
+    QString named() const { return server ? u"на сервере «%1»"_s.arg(serverName) : quoted(path); }
+
+    // Marks orders taken, a few hundred to a statement.
+    Status markTaken(const QList<Order> &orders, const QString &at, const QString &takenBy) const
+    {
+        constexpr qsizetype kBatch = 500;
+        for (qsizetype from = 0; from < orders.size(); from += kBatch) {
+            const qsizetype count = std::min(kBatch, orders.size() - from);
+            QVariantList values{at, takenBy};
+            QStringList marks;
+            for (qsizetype i = from; i < from + count; ++i) {
+                values << orders[i].id;
+                marks << u"?"_s;
+            }
+            QSqlQuery q;
+            if (Status status = run(q,
+                                    u"UPDATE orders SET taken_at = ?, taken_by = ? WHERE id IN (%1)"_s.arg(
+                                        marks.join(u", "_s)),
+                                    values);
+                !status)
+                return status;
+        }
+        return {};
+    }
 
     // One write transaction: BEGIN IMMEDIATE takes the write lock at once, so two
     // programs writing the book wait for each other (up to the busy timeout)
@@ -144,15 +319,14 @@ struct OrderBook::Private
     {
     public:
         explicit WriteTransaction(const Private &book) : m_book(book) {}
-        ~WriteTransaction()
-        {
-            if (m_open)
-                (void)m_book.run(u"ROLLBACK"_s);
-        }
+        ~WriteTransaction() { rollback(); }
+        // On the server, rows are locked as they are written (or chosen FOR
+        // UPDATE), and numbers come from a sequence: a plain BEGIN.
         Status begin()
         {
-            Status status = m_book.run(u"BEGIN IMMEDIATE"_s);
+            Status status = m_book.run(m_book.server ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
             m_open = status.ok();
+            m_book.inTransaction = m_open;
             return status;
         }
         Status commit()
@@ -160,7 +334,15 @@ struct OrderBook::Private
             Status status = m_book.run(u"COMMIT"_s);
             if (status)
                 m_open = false;
+            m_book.inTransaction = m_open;
             return status;
+        }
+        void rollback()
+        {
+            if (m_open && !m_book.broken)
+                (void)m_book.run(u"ROLLBACK"_s);
+            m_open = false;
+            m_book.inTransaction = false;
         }
 
     private:
@@ -173,7 +355,8 @@ namespace {
 
 const QString kOrderColumns =
     u"SELECT o.id, o.number, o.created_at, o.clerk, a.id, a.telephone, a.name, o.text, o.rubric, "
-    "o.runs, o.first_word_set_off, o.frame, o.price_kopecks, o.paid_kopecks, o.payment_form, o.state "
+    "o.runs, o.first_word_set_off, o.frame, o.price_kopecks, o.paid_kopecks, o.payment_form, o.state, "
+    "o.taken_at, o.taken_by "
     "FROM orders o LEFT JOIN advertisers a ON a.id = o.advertiser_id "_s;
 
 Order orderFrom(const QSqlQuery &q)
@@ -194,6 +377,9 @@ Order orderFrom(const QSqlQuery &q)
     order.paid = Money::fromKopecks(q.value(13).toLongLong());
     order.form = paymentFormFromName(q.value(14).toString()).value_or(PaymentForm::Cash);
     order.state = q.value(15).toString() == kCancelled ? OrderState::Cancelled : OrderState::Accepted;
+    if (!q.value(16).isNull())
+        order.takenAt = timeFromText(q.value(16).toString());
+    order.takenBy = q.value(17).toString();
     return order;
 }
 
@@ -236,6 +422,63 @@ Result<std::optional<Order>> OrderBook::Private::orderWhere(const QString &condi
     return std::optional<Order>(orderFrom(q));
 }
 
+// The advertiser of a telephone, made when new, its name updated when one is
+// given. Two clerks may bring a new telephone at once to the server: the
+// second's insert does nothing and it reads the first's advertiser.
+Result<Advertiser> OrderBook::Private::advertiserFor(const QString &telephone, const QString &name) const
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlQuery q;
+        if (Status status = run(q, u"SELECT id, name FROM advertisers WHERE telephone = ?"_s, {telephone});
+            !status)
+            return status;
+        if (q.next()) {
+            Advertiser advertiser{q.value(0).toLongLong(), telephone, q.value(1).toString()};
+            q.finish();
+            if (!name.isEmpty() && name != advertiser.name) {
+                if (Status status =
+                        run(u"UPDATE advertisers SET name = ? WHERE id = ?"_s, {name, advertiser.id});
+                    !status)
+                    return status;
+                advertiser.name = name;
+            }
+            return advertiser;
+        }
+        q.finish();
+        if (Status status = run(q,
+                                u"INSERT INTO advertisers (telephone, name) VALUES (?, ?) "
+                                "ON CONFLICT (telephone) DO NOTHING RETURNING id"_s,
+                                {telephone, name});
+            !status)
+            return status;
+        if (q.next())
+            return Advertiser{q.value(0).toLongLong(), telephone, name};
+    }
+    return Status::failure(u"Рекламодатель с телефоном %1 не записан"_s.arg(telephone));
+}
+
+// The number's serial: in a file, the year's counter, which only moves
+// forward inside this transaction; on the server, the desk's sequence, which
+// never gives a value twice (a rolled back order leaves a gap).
+Result<qint64> OrderBook::Private::nextSerial(int year) const
+{
+    if (server) {
+        Result<QVariant> serial = single(u"SELECT nextval('order_numbers')"_s);
+        if (!serial)
+            return serial.status();
+        return serial->toLongLong();
+    }
+    if (Status status = run(u"INSERT INTO number_counters (year, last) VALUES (?, 1) "
+                            "ON CONFLICT (year) DO UPDATE SET last = number_counters.last + 1"_s,
+                            {year});
+        !status)
+        return status;
+    Result<QVariant> serial = single(u"SELECT last FROM number_counters WHERE year = ?"_s, {year});
+    if (!serial)
+        return serial.status();
+    return serial->toLongLong();
+}
+
 OrderBook::OrderBook() : d(std::make_unique<Private>()) {}
 
 OrderBook::~OrderBook()
@@ -250,18 +493,119 @@ QString OrderBook::path() const
     return d->path;
 }
 
+QString OrderBook::location() const
+{
+    return d->path;
+}
+
+bool OrderBook::isShared() const
+{
+    return d->server;
+}
+
+bool OrderBook::isServerLocation(QStringView location)
+{
+    return location.startsWith(u"postgresql://"_s) || location.startsWith(u"postgres://"_s);
+}
+
 Result<std::unique_ptr<OrderBook>> OrderBook::open(const QString &path)
 {
     return open(path, OpenOptions());
 }
 
-Result<std::unique_ptr<OrderBook>> OrderBook::open(const QString &path, const OpenOptions &options)
+namespace {
+
+QString nextConnectionName()
 {
     static QAtomicInteger<quint64> connections;
+    return u"vermata-orders-%1"_s.arg(connections.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+Result<std::unique_ptr<OrderBook>> OrderBook::openServer(const QString &location)
+{
+    Result<ServerAddress> address = serverAddress(location);
+    if (!address)
+        return address.status();
+    std::unique_ptr<OrderBook> book(new OrderBook());
+    Private &d = *book->d;
+    d.server = true;
+    d.path = address->location;
+    d.serverName = address->name;
+    d.connection = nextConnectionName();
+    d.db = QSqlDatabase::addDatabase(u"QPSQL"_s, d.connection);
+    if (!d.db.isValid())
+        return Status::failure(
+            u"Книгу заказов на сервере «%1» не открыть: нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql)"_s
+                .arg(d.serverName));
+    if (!address->host.isEmpty())
+        d.db.setHostName(address->host);
+    if (address->port > 0)
+        d.db.setPort(address->port);
+    if (!address->database.isEmpty())
+        d.db.setDatabaseName(address->database);
+    if (!address->user.isEmpty())
+        d.db.setUserName(address->user);
+    d.db.setConnectOptions(address->connectOptions);
+    if (!d.db.open())
+        return d.unreachable(d.detailOf(d.db.lastError()));
+
+    // The version is read first; only a book older than this program (or a
+    // new database) takes the lock that keeps two programs from making the
+    // schema at once, and is migrated in one transaction.
+    auto version = [&d]() -> Result<int> {
+        Result<QVariant> table = d.single(u"SELECT to_regclass('vermata_schema') IS NOT NULL"_s);
+        if (!table)
+            return table.status();
+        if (!table->toBool())
+            return 0;
+        Result<QVariant> number = d.single(u"SELECT max(version) FROM vermata_schema"_s);
+        if (!number)
+            return number.status();
+        return number->toInt();
+    };
+    auto newer = [&d](int found) {
+        return Status::failure(
+            u"Книга заказов на сервере «%1» создана более новой версией программы (версия схемы %2)"_s.arg(
+                d.serverName, QString::number(found)));
+    };
+    Result<int> found = version();
+    if (!found)
+        return found.status();
+    if (found.value() > kSchemaVersion)
+        return newer(found.value());
+    if (found.value() == kSchemaVersion)
+        return book;
+    Private::WriteTransaction transaction(d);
+    if (Status status = transaction.begin(); !status)
+        return status;
+    if (Status status = d.run(u"SELECT pg_advisory_xact_lock(?)"_s, {qint64(0x7665726d617461)}); !status)
+        return status;
+    found = version();
+    if (!found)
+        return found.status();
+    if (found.value() > kSchemaVersion)
+        return newer(found.value());
+    for (int to = found.value() + 1; to <= kSchemaVersion; ++to)
+        for (const QString &statement : OrderBookSchema::serverMigration(to))
+            if (Status status = d.run(statement); !status)
+                return status;
+    if (Status status = d.run(u"UPDATE vermata_schema SET version = ?"_s, {kSchemaVersion}); !status)
+        return status;
+    if (Status status = transaction.commit(); !status)
+        return status;
+    return book;
+}
+
+Result<std::unique_ptr<OrderBook>> OrderBook::open(const QString &path, const OpenOptions &options)
+{
+    if (isServerLocation(path))
+        return openServer(path);
     std::unique_ptr<OrderBook> book(new OrderBook());
     Private &d = *book->d;
     d.path = path;
-    d.connection = u"vermata-orders-%1"_s.arg(connections.fetchAndAddRelaxed(1));
+    d.connection = nextConnectionName();
     d.db = QSqlDatabase::addDatabase(u"QSQLITE"_s, d.connection);
     if (!d.db.isValid())
         return Status::failure(
@@ -373,63 +717,51 @@ Result<Order> OrderBook::accept(const OrderInput &input,
     order.at = timeFromText(at); // to the second, as the book keeps it
 
     const QString telephone = normalizedTelephone(input.telephone);
-    QVariant advertiserId;
+    QVariant advertiserId = QVariant(QMetaType::fromType<qint64>());
     if (!telephone.isEmpty()) {
-        QSqlQuery q;
-        if (Status status = d->run(q, u"SELECT id, name FROM advertisers WHERE telephone = ?"_s, {telephone});
-            !status)
-            return status;
-        if (q.next()) {
-            order.advertiser = {q.value(0).toLongLong(), telephone, q.value(1).toString()};
-            q.finish();
-            if (!input.advertiserName.isEmpty() && input.advertiserName != order.advertiser.name) {
-                if (Status status = d->run(u"UPDATE advertisers SET name = ? WHERE id = ?"_s,
-                                           {input.advertiserName, order.advertiser.id});
-                    !status)
-                    return status;
-                order.advertiser.name = input.advertiserName;
-            }
-        } else {
-            q.finish();
-            if (Status status = d->run(q, u"INSERT INTO advertisers (telephone, name) VALUES (?, ?)"_s,
-                                       {telephone, input.advertiserName});
-                !status)
-                return status;
-            order.advertiser = {q.lastInsertId().toLongLong(), telephone, input.advertiserName};
-        }
+        Result<Advertiser> advertiser = d->advertiserFor(telephone, input.advertiserName);
+        if (!advertiser)
+            return advertiser.status();
+        order.advertiser = advertiser.value();
         advertiserId = order.advertiser.id;
-    } else {
-        advertiserId = QVariant(QMetaType::fromType<qint64>());
     }
 
-    // The number: the year's counter only moves forward, inside this
-    // transaction, so a number is never given twice, even after a cancellation.
     const int year = order.at.date().year();
-    if (Status status = d->run(u"INSERT INTO number_counters (year, last) VALUES (?, 1) "
-                               "ON CONFLICT (year) DO UPDATE SET last = number_counters.last + 1"_s,
-                               {year});
-        !status)
-        return status;
-    Result<QVariant> serial = d->single(u"SELECT last FROM number_counters WHERE year = ?"_s, {year});
+    Result<qint64> serial = d->nextSerial(year);
     if (!serial)
         return serial.status();
-    order.number = orderNumber(year, serial->toLongLong());
+    order.number = orderNumber(year, serial.value());
 
+    // An order accepted with its ad put into the list at once is taken when accepted.
+    const QVariant takenAt = alongside ? QVariant(at) : nullText();
+    const QVariant takenBy = alongside ? QVariant(input.takenBy) : nullText();
     const QString form = paymentFormName(input.form);
     QSqlQuery q;
     if (Status status =
             d->run(q,
                    u"INSERT INTO orders (number, created_at, clerk, advertiser_id, text, rubric, runs, "
-                   "first_word_set_off, frame, price_kopecks, paid_kopecks, payment_form, state, client_key) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                   "first_word_set_off, frame, price_kopecks, paid_kopecks, payment_form, state, client_key, "
+                   "taken_at, taken_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                   "ON CONFLICT (client_key) DO NOTHING RETURNING id"_s,
                    {order.number, at, input.clerk, advertiserId, input.text, input.rubric, input.runs,
                     int(input.enhancements.firstWordSetOff), int(input.enhancements.frame),
                     input.price.kopecks(), input.paid.kopecks(), form, kAccepted,
-                    input.clientKey.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                              : QVariant(input.clientKey)});
+                    input.clientKey.isEmpty() ? nullText() : QVariant(input.clientKey), takenAt, takenBy});
         !status)
         return status;
-    order.id = q.lastInsertId().toLongLong();
+    if (!q.next()) {
+        // Another connection recorded this key since it was looked for (a
+        // retry that crossed the first attempt on the server): that order.
+        q.finish();
+        transaction.rollback();
+        Result<std::optional<Order>> known = d->orderWhere(u"o.client_key = ?"_s, input.clientKey);
+        if (!known)
+            return known.status();
+        if (!known.value())
+            return Status::failure(u"Заказ с ключом %1 не записан"_s.arg(input.clientKey));
+        return *known.value();
+    }
+    order.id = q.value(0).toLongLong();
     q.finish();
     if (input.paid.kopecks() > 0)
         if (Status status = d->run(u"INSERT INTO payments (order_id, paid_at, amount_kopecks, form, clerk) "
@@ -448,6 +780,8 @@ Result<Order> OrderBook::accept(const OrderInput &input,
     order.form = input.form;
     order.state = OrderState::Accepted;
     if (alongside) {
+        order.takenAt = order.at;
+        order.takenBy = input.takenBy;
         if (Status status = alongside(order); !status)
             return status;
     }
@@ -476,7 +810,7 @@ Status OrderBook::setState(const QString &number, OrderState state, const QVaria
     if (!current)
         return current.status();
     if (current->isNull())
-        return Status::failure(u"В книге заказов %1 нет заказа № %2"_s.arg(quoted(d->path), number));
+        return Status::failure(u"В книге заказов %1 нет заказа № %2"_s.arg(d->named(), number));
     const QString wanted = state == OrderState::Cancelled ? kCancelled : kAccepted;
     if (current->toString() != wanted)
         if (Status status = d->run(u"UPDATE orders SET state = ?, cancelled_at = ? WHERE number = ?"_s,
@@ -528,12 +862,13 @@ Result<TakingsReport> OrderBook::takings(const QDate &day)
     TakingsReport report;
     report.day = day;
     QSqlQuery q;
-    if (Status status = d->run(q,
-                               u"SELECT p.clerk, p.form, count(DISTINCT p.order_id), sum(p.amount_kopecks) "
-                               "FROM payments p JOIN orders o ON o.id = p.order_id "
-                               "WHERE p.paid_at >= ? AND p.paid_at < ? AND o.state = ? "
-                               "GROUP BY p.clerk, p.form"_s,
-                               {dayStart(day), dayStart(day.addDays(1)), kAccepted});
+    if (Status status = d->run(
+            q,
+            u"SELECT p.clerk, p.form, count(DISTINCT p.order_id), CAST(sum(p.amount_kopecks) AS BIGINT) "
+            "FROM payments p JOIN orders o ON o.id = p.order_id "
+            "WHERE p.paid_at >= ? AND p.paid_at < ? AND o.state = ? "
+            "GROUP BY p.clerk, p.form"_s,
+            {dayStart(day), dayStart(day.addDays(1)), kAccepted});
         !status)
         return status;
     while (q.next()) {
@@ -555,13 +890,13 @@ Result<PeriodReport> OrderBook::period(const QDate &from, const QDate &to)
 {
     PeriodReport report;
     QSqlQuery q;
-    if (Status status =
-            d->run(q,
-                   u"SELECT substr(created_at, 1, 10) AS day, rubric, count(*), sum(price_kopecks), "
-                   "sum(paid_kopecks) FROM orders "
-                   "WHERE created_at >= ? AND created_at < ? AND state = ? "
-                   "GROUP BY day, rubric ORDER BY day, rubric"_s,
-                   {dayStart(from), dayStart(to.addDays(1)), kAccepted});
+    if (Status status = d->run(
+            q,
+            u"SELECT substr(created_at, 1, 10) AS day, rubric, count(*), CAST(sum(price_kopecks) AS BIGINT), "
+            "CAST(sum(paid_kopecks) AS BIGINT) FROM orders "
+            "WHERE created_at >= ? AND created_at < ? AND state = ? "
+            "GROUP BY day, rubric ORDER BY day, rubric"_s,
+            {dayStart(from), dayStart(to.addDays(1)), kAccepted});
         !status)
         return status;
     while (q.next()) {
@@ -581,13 +916,13 @@ Result<PeriodReport> OrderBook::period(const QDate &from, const QDate &to)
 Result<QList<AdvertiserTotal>> OrderBook::advertisers(const QDate &from, const QDate &to)
 {
     QSqlQuery q;
-    if (Status status =
-            d->run(q,
-                   u"SELECT a.id, a.telephone, a.name, count(*), sum(o.price_kopecks), "
-                   "sum(o.paid_kopecks) FROM orders o JOIN advertisers a ON a.id = o.advertiser_id "
-                   "WHERE o.created_at >= ? AND o.created_at < ? AND o.state = ? "
-                   "GROUP BY a.id, a.telephone, a.name ORDER BY a.name, a.telephone"_s,
-                   {dayStart(from), dayStart(to.addDays(1)), kAccepted});
+    if (Status status = d->run(
+            q,
+            u"SELECT a.id, a.telephone, a.name, count(*), CAST(sum(o.price_kopecks) AS BIGINT), "
+            "CAST(sum(o.paid_kopecks) AS BIGINT) FROM orders o JOIN advertisers a ON a.id = o.advertiser_id "
+            "WHERE o.created_at >= ? AND o.created_at < ? AND o.state = ? "
+            "GROUP BY a.id, a.telephone, a.name ORDER BY a.name, a.telephone"_s,
+            {dayStart(from), dayStart(to.addDays(1)), kAccepted});
         !status)
         return status;
     QList<AdvertiserTotal> totals;
@@ -605,9 +940,10 @@ Result<QList<std::optional<Advertiser>>> OrderBook::advertisersOfAds(const QList
     if (ads.isEmpty())
         return found;
     // The keys go into a temporary table of this connection (never into the
-    // book's file), and one query finds each key's newest accepted order.
+    // book's file or the server's tables), and one query finds each key's
+    // newest accepted order.
     if (Status status = d->run(u"CREATE TEMP TABLE IF NOT EXISTS ad_keys "
-                               "(position INTEGER PRIMARY KEY, text TEXT NOT NULL, rubric TEXT NOT NULL)"_s);
+                               "(position BIGINT PRIMARY KEY, text TEXT NOT NULL, rubric TEXT NOT NULL)"_s);
         !status)
         return status;
     if (Status status = d->run(u"BEGIN"_s); !status)
@@ -616,11 +952,11 @@ Result<QList<std::optional<Advertiser>>> OrderBook::advertisersOfAds(const QList
         (void)d->run(u"ROLLBACK"_s);
         return status;
     };
-    if (Status status = d->run(u"DELETE FROM temp.ad_keys"_s); !status)
+    if (Status status = d->run(u"DELETE FROM ad_keys"_s); !status)
         return rollback(status);
     {
         QSqlQuery insert(d->db);
-        if (!insert.prepare(u"INSERT INTO temp.ad_keys (position, text, rubric) VALUES (?, ?, ?)"_s))
+        if (!insert.prepare(u"INSERT INTO ad_keys (position, text, rubric) VALUES (?, ?, ?)"_s))
             return rollback(d->failure(insert.lastError()));
         for (qsizetype i = 0; i < ads.size(); ++i) {
             insert.bindValue(0, qint64(i));
@@ -633,7 +969,7 @@ Result<QList<std::optional<Advertiser>>> OrderBook::advertisersOfAds(const QList
     {
         QSqlQuery q;
         if (Status status = d->run(q,
-                                   u"SELECT k.position, a.id, a.telephone, a.name FROM temp.ad_keys k "
+                                   u"SELECT k.position, a.id, a.telephone, a.name FROM ad_keys k "
                                    "JOIN orders o ON o.id = (SELECT n.id FROM orders n WHERE n.text = k.text "
                                    "AND n.rubric = k.rubric AND n.state = ? "
                                    "ORDER BY n.created_at DESC, n.id DESC LIMIT 1) "
@@ -645,9 +981,81 @@ Result<QList<std::optional<Advertiser>>> OrderBook::advertisersOfAds(const QList
             found[q.value(0).toLongLong()] =
                 Advertiser{q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()};
     }
-    if (Status status = d->run(u"DELETE FROM temp.ad_keys"_s); !status)
+    if (Status status = d->run(u"DELETE FROM ad_keys"_s); !status)
         return rollback(status);
     if (Status status = d->run(u"COMMIT"_s); !status)
         return rollback(status);
     return found;
+}
+
+Result<int> OrderBook::waitingCount()
+{
+    Result<QVariant> count =
+        d->single(u"SELECT count(*) FROM orders WHERE taken_at IS NULL AND state = ?"_s, {kAccepted});
+    if (!count)
+        return count.status();
+    return count->toInt();
+}
+
+Result<QList<Order>> OrderBook::takeWaiting(const QString &takenBy,
+                                            const std::function<Status(const QList<Order> &)> &alongside,
+                                            int limit)
+{
+    Private::WriteTransaction transaction(*d);
+    if (Status status = transaction.begin(); !status)
+        return status;
+    // On the server the chosen orders are locked, and those another layout
+    // computer has locked are passed over: two takes at once share none. In a
+    // file BEGIN IMMEDIATE already keeps every other writer out.
+    QList<Order> taken;
+    {
+        QSqlQuery q;
+        const QString sql =
+            kOrderColumns +
+            u"WHERE o.taken_at IS NULL AND o.state = ? ORDER BY o.created_at, o.id LIMIT ?"_s +
+            (d->server ? u" FOR UPDATE OF o SKIP LOCKED"_s : QString());
+        const QVariant all = d->server ? QVariant(QMetaType::fromType<qint64>()) : QVariant(qint64(-1));
+        if (Status status = d->run(q, sql, {kAccepted, limit < 0 ? all : QVariant(qint64(limit))}); !status)
+            return status;
+        while (q.next())
+            taken.append(orderFrom(q));
+    }
+    if (taken.isEmpty())
+        return taken;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString at = timeText(now);
+    for (Order &order : taken) {
+        order.takenAt = timeFromText(at);
+        order.takenBy = takenBy;
+    }
+    if (Status status = d->markTaken(taken, at, takenBy); !status)
+        return status;
+    if (alongside)
+        if (Status status = alongside(taken); !status)
+            return status;
+    if (Status status = transaction.commit(); !status)
+        return status;
+    return taken;
+}
+
+Status OrderBook::returnToWaiting(const QStringList &numbers, const std::function<Status()> &alongside)
+{
+    Private::WriteTransaction transaction(*d);
+    if (Status status = transaction.begin(); !status)
+        return status;
+    for (const QString &number : numbers) {
+        QSqlQuery q;
+        if (Status status = d->run(q,
+                                   u"UPDATE orders SET taken_at = NULL, taken_by = NULL WHERE number = ? "
+                                   "RETURNING id"_s,
+                                   {number});
+            !status)
+            return status;
+        if (!q.next())
+            return Status::failure(u"В книге заказов %1 нет заказа № %2"_s.arg(d->named(), number));
+    }
+    if (alongside)
+        if (Status status = alongside(); !status)
+            return status;
+    return transaction.commit();
 }

@@ -16,4 +16,9 @@ namespace OrderBookSchema {
 
 const QStringList &migration(int toVersion);
 
+// The same for a book on a PostgreSQL server: serverMigration(3) makes the
+// whole schema in an empty database (the first version a server book had);
+// versions before it give nothing. Run by the role that owns the schema.
+const QStringList &serverMigration(int toVersion);
+
 } // namespace OrderBookSchema

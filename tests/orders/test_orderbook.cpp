@@ -147,7 +147,7 @@ void TestOrderBook::createsSchema()
         QVERIFY(book);
         QCOMPARE(book->path(), m_path);
     }
-    QCOMPARE(sqlite3(m_path, u"PRAGMA user_version;"_s), u"2"_s);
+    QCOMPARE(sqlite3(m_path, u"PRAGMA user_version;"_s), u"3"_s);
     QCOMPARE(sqlite3(m_path, u"PRAGMA journal_mode;"_s), u"wal"_s);
     QCOMPARE(sqlite3(m_path, u"SELECT group_concat(name, ' ') FROM "
                              "(SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name);"_s),
@@ -156,11 +156,11 @@ void TestOrderBook::createsSchema()
         sqlite3(m_path, u"SELECT group_concat(name, ' ') FROM (SELECT name FROM "
                         "sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name);"_s);
     QCOMPARE(indexes, u"orders_by_ad orders_by_advertiser orders_by_client_key orders_by_created_at "
-                      "payments_by_order payments_by_paid_at"_s);
+                      "orders_waiting payments_by_order payments_by_paid_at"_s);
     QCOMPARE(sqlite3(m_path, u"PRAGMA integrity_check;"_s), u"ok"_s);
-    // Opened again: nothing to migrate, still version 2.
+    // Opened again: nothing to migrate, still version 3.
     QVERIFY(openBook());
-    QCOMPARE(sqlite3(m_path, u"PRAGMA user_version;"_s), u"2"_s);
+    QCOMPARE(sqlite3(m_path, u"PRAGMA user_version;"_s), u"3"_s);
 }
 
 void TestOrderBook::migratesFromVersion1()
@@ -182,7 +182,7 @@ void TestOrderBook::migratesFromVersion1()
 
     auto book = openBook();
     QVERIFY(book);
-    QCOMPARE(sqlite3(m_path, u"PRAGMA user_version;"_s), u"2"_s);
+    QCOMPARE(sqlite3(m_path, u"PRAGMA user_version;"_s), u"3"_s);
     auto kept = book->order(u"2026-000007"_s);
     QVERIFY(kept);
     QVERIFY(kept.value());
@@ -247,8 +247,8 @@ void TestOrderBook::refusesFile_data()
         << u"CREATE TABLE orders (id INTEGER PRIMARY KEY); PRAGMA user_version = 7;"_s << QByteArray()
         << u"Книга заказов %1 создана более новой версией программы (версия схемы 7)"_s;
     QTest::newRow("newer version in WAL")
-        << u"PRAGMA journal_mode = WAL; CREATE TABLE t (a); PRAGMA user_version = 3;"_s << QByteArray()
-        << u"Книга заказов %1 создана более новой версией программы (версия схемы 3)"_s;
+        << u"PRAGMA journal_mode = WAL; CREATE TABLE t (a); PRAGMA user_version = 4;"_s << QByteArray()
+        << u"Книга заказов %1 создана более новой версией программы (версия схемы 4)"_s;
     QTest::newRow("another program's database")
         << u"CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');"_s << QByteArray()
         << u"Файл %1 не является книгой заказов"_s;
