@@ -83,6 +83,11 @@ const QString kHelp = uR"(Использование / Usage:
   vermata --intake              открыть только окно «Приём объявления» для работы за стойкой
                                 (в текущей папке) / open only the counter's intake window
                                 (in the current folder)
+  vermata --orders URL --orders-schema
+                                создать или обновить схему книги заказов на сервере PostgreSQL
+                                (один раз, от роли-владельца; см. scripts/setup-order-server.sh) /
+                                make or migrate the order book's schema on a PostgreSQL server
+                                (once, as its owner role)
   vermata --help                эта справка / this help
   vermata --version             версия программы / the program's version
 
@@ -352,6 +357,29 @@ int importAds(Workspace &workspace, const QString &path, ImportOptions options, 
     return Success;
 }
 
+// "--orders URL --orders-schema": the server's order book made or brought up
+// to this program's schema, as its owner (the server's setup runs it once).
+int makeOrderSchema(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    const qsizetype at = arguments.indexOf(u"--orders"_s);
+    if (arguments.size() != 3 || at < 0 || at + 1 >= arguments.size() ||
+        !OrderBook::isServerLocation(arguments[at + 1])) {
+        err << u"Ключ --orders-schema даётся так: vermata --orders postgresql://… --orders-schema. "
+               u"Справка: vermata --help"_s
+            << Qt::endl;
+        return UsageError;
+    }
+    Result<std::unique_ptr<OrderBook>> book = OrderBook::open(arguments[at + 1]);
+    if (!book) {
+        err << messageForDisplay(book.status().message()) << Qt::endl;
+        return Failed;
+    }
+    out << u"Схема книги заказов готова (версия %1): %2\n"_s.arg(OrderBook::kSchemaVersion)
+               .arg(book.value()->location());
+    out.flush();
+    return Success;
+}
+
 int unknownOption(const QString &option, QTextStream &err)
 {
     err << u"Неизвестный ключ %1. Справка: vermata --help"_s.arg(option) << Qt::endl;
@@ -373,6 +401,8 @@ bool wanted(const QStringList &arguments)
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
+    if (arguments.contains(u"--orders-schema"_s))
+        return makeOrderSchema(arguments, out, err);
     Workspace workspace;
     QString command;
     QString target;

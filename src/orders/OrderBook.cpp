@@ -255,6 +255,13 @@ struct OrderBook::Private
         }
         query = QSqlQuery(db);
         query.setForwardOnly(true);
+        // PostgreSQL prepares only queries and changes of rows: a statement
+        // without values (a transaction's BEGIN, the schema's) runs as it is.
+        if (server && values.isEmpty()) {
+            if (!query.exec(sql))
+                return failure(query.lastError());
+            return {};
+        }
         if (!query.prepare(sql))
             return failure(query.lastError());
         int i = 0;

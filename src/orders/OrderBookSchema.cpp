@@ -117,6 +117,23 @@ const QStringList kServerVersion3 = {
     "advertiser_id)"_s,
     u"CREATE INDEX orders_by_advertiser ON orders(advertiser_id, created_at)"_s,
     u"CREATE INDEX orders_waiting ON orders(created_at, id) WHERE taken_at IS NULL AND state = 'accepted'"_s,
+    // The rights of the desk's roles, when the server has them
+    // (scripts/setup-order-server.sh makes them; vermata_layout is a member of
+    // vermata_clerk): a clerk reads and adds orders, advertisers and payments
+    // and renames advertisers, but changes no order; the layout computer also
+    // marks orders taken, waiting again or cancelled.
+    u"DO $rights$ BEGIN "
+    "IF EXISTS (SELECT FROM pg_roles WHERE rolname = 'vermata_clerk') THEN "
+    "GRANT SELECT ON vermata_schema TO vermata_clerk; "
+    "GRANT SELECT, INSERT ON advertisers, orders, payments TO vermata_clerk; "
+    "GRANT UPDATE (name) ON advertisers TO vermata_clerk; "
+    "GRANT USAGE ON SEQUENCE order_numbers, advertisers_id_seq, orders_id_seq, payments_id_seq "
+    "TO vermata_clerk; "
+    "END IF; "
+    "IF EXISTS (SELECT FROM pg_roles WHERE rolname = 'vermata_layout') THEN "
+    "GRANT UPDATE (state, cancelled_at, taken_at, taken_by) ON orders TO vermata_layout; "
+    "END IF; "
+    "END $rights$"_s,
 };
 
 static_assert(OrderBook::kSchemaVersion == 3, "a new version needs its migration here");
