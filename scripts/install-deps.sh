@@ -27,6 +27,8 @@ if [ "${1:-}" = "--tests" ]; then
     python3 python3-docx python3-odf unrtf libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils
     # reads the order book as another program would
     sqlite3
+    # a private PostgreSQL server for the shared order book's tests and benchmark (initdb, psql)
+    postgresql
     # a strict HTML5 parser and a headless browser for the web page
     python3-html5lib chromium
     # headless screenshots
