@@ -68,6 +68,13 @@ QVariant nullText()
     return QVariant(QMetaType::fromType<QString>());
 }
 
+// A text column that holds text, also an empty one (the drivers store a null
+// QString as NULL).
+QVariant someText(const QString &text)
+{
+    return text.isNull() ? QVariant(u""_s) : QVariant(text);
+}
+
 // Where a server book is, as libpq's URL gives it; connectOptions holds the
 // URL's query (sslmode, sslrootcert, service, host of a socket folder, …) in
 // the "key='value';…" form the QPSQL driver passes on to libpq.
@@ -301,7 +308,7 @@ struct OrderBook::Private
         constexpr qsizetype kBatch = 500;
         for (qsizetype from = 0; from < orders.size(); from += kBatch) {
             const qsizetype count = std::min(kBatch, orders.size() - from);
-            QVariantList values{at, takenBy};
+            QVariantList values{at, someText(takenBy)};
             QStringList marks;
             for (qsizetype i = from; i < from + count; ++i) {
                 values << orders[i].id;
@@ -741,7 +748,7 @@ Result<Order> OrderBook::accept(const OrderInput &input,
 
     // An order accepted with its ad put into the list at once is taken when accepted.
     const QVariant takenAt = alongside ? QVariant(at) : nullText();
-    const QVariant takenBy = alongside ? QVariant(input.takenBy) : nullText();
+    const QVariant takenBy = alongside ? someText(input.takenBy) : nullText();
     const QString form = paymentFormName(input.form);
     QSqlQuery q;
     if (Status status =

@@ -82,20 +82,23 @@ int layout(const QString &url, const QString &name, const QString &adsPath, cons
     int taken = 0;
     for (;;) {
         const bool last = QFile::exists(stopPath); // everything was accepted before it appeared
-        Result<QList<Order>> took = book.takeWaiting(name, [&](const QList<Order> &orders) {
-            AdList next = list;
-            for (const Order &order : orders) {
-                next.appendEmpty();
-                const int row = next.count() - 1;
-                next.setField(row, AdList::Runs, QString::number(order.runs));
-                next.setField(row, AdList::Text, order.text);
-                next.setField(row, AdList::Rubric, order.rubric);
-            }
-            Status saved = file.save(adsPath, next);
-            if (saved)
-                list = std::move(next);
-            return saved;
-        }, 200);
+        Result<QList<Order>> took = book.takeWaiting(
+            name,
+            [&](const QList<Order> &orders) {
+                AdList next = list;
+                for (const Order &order : orders) {
+                    next.appendEmpty();
+                    const int row = next.count() - 1;
+                    next.setField(row, AdList::Runs, QString::number(order.runs));
+                    next.setField(row, AdList::Text, order.text);
+                    next.setField(row, AdList::Rubric, order.rubric);
+                }
+                Status saved = file.save(adsPath, next);
+                if (saved)
+                    list = std::move(next);
+                return saved;
+            },
+            200);
         if (!took)
             return fail(took.status().message());
         taken += int(took->size());

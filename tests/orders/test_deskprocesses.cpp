@@ -57,11 +57,12 @@ QString finish(QProcess &process, int ms = 300000)
 // without exactly their payment, payments without their order's sum.
 QString halfOrders()
 {
-    return psql(kDatabase,
-                u"SELECT (SELECT count(*) FROM orders o WHERE (SELECT count(*) FROM payments p WHERE p.order_id "
-                "= o.id AND p.amount_kopecks = o.paid_kopecks AND p.form = o.payment_form) <> "
-                "(CASE WHEN o.paid_kopecks > 0 THEN 1 ELSE 0 END)) + (SELECT count(*) FROM payments p JOIN "
-                "orders o ON o.id = p.order_id WHERE p.amount_kopecks <> o.paid_kopecks);"_s);
+    return psql(
+        kDatabase,
+        u"SELECT (SELECT count(*) FROM orders o WHERE (SELECT count(*) FROM payments p WHERE p.order_id "
+        "= o.id AND p.amount_kopecks = o.paid_kopecks AND p.form = o.payment_form) <> "
+        "(CASE WHEN o.paid_kopecks > 0 THEN 1 ELSE 0 END)) + (SELECT count(*) FROM payments p JOIN "
+        "orders o ON o.id = p.order_id WHERE p.amount_kopecks <> o.paid_kopecks);"_s);
 }
 
 } // namespace
@@ -92,12 +93,12 @@ void TestDeskProcesses::clerksAndTwoLayouts()
     const QString stop = dir.filePath(u"stop"_s);
     std::vector<std::unique_ptr<QProcess>> layouts;
     for (int l = 0; l < 2; ++l)
-        layouts.push_back(startDesk({u"layout"_s, url(kDatabase), u"Вёрстка %1"_s.arg(l),
-                                     dir.filePath(u"x%1.txt"_s.arg(l)), stop}));
+        layouts.push_back(startDesk(
+            {u"layout"_s, url(kDatabase), u"Вёрстка %1"_s.arg(l), dir.filePath(u"x%1.txt"_s.arg(l)), stop}));
     std::vector<std::unique_ptr<QProcess>> desk;
     for (int c = 0; c < clerks; ++c)
-        desk.push_back(startDesk({u"clerk"_s, url(kDatabase), u"Касса %1"_s.arg(c), u"0"_s,
-                                  QString::number(each)}));
+        desk.push_back(
+            startDesk({u"clerk"_s, url(kDatabase), u"Касса %1"_s.arg(c), u"0"_s, QString::number(each)}));
     for (auto &clerk : desk) {
         const QString said = finish(*clerk);
         QVERIFY2(clerk->exitStatus() == QProcess::NormalExit && clerk->exitCode() == 0, qPrintable(said));
@@ -187,7 +188,8 @@ void TestDeskProcesses::killedClerk()
         QCOMPARE(psql(kDatabase, keys), QString::number(started + 1));
         sent += started + 1;
     }
-    QCOMPARE(psql(kDatabase, u"SELECT count(*), count(DISTINCT number), count(DISTINCT client_key) FROM orders;"_s),
+    QCOMPARE(psql(kDatabase,
+                  u"SELECT count(*), count(DISTINCT number), count(DISTINCT client_key) FROM orders;"_s),
              u"%1|%1|%1"_s.arg(sent));
     QCOMPARE(halfOrders(), u"0"_s);
     qInfo("%d kills, %d orders, %d kills inside an unfinished accept", runs, sent, interrupted);
@@ -199,8 +201,8 @@ void TestDeskProcesses::serverRestarted()
     const int each = 150;
     std::vector<std::unique_ptr<QProcess>> desk;
     for (int c = 0; c < clerks; ++c)
-        desk.push_back(startDesk({u"clerk"_s, url(kDatabase), u"Касса %1"_s.arg(c), u"0"_s,
-                                  QString::number(each)}));
+        desk.push_back(
+            startDesk({u"clerk"_s, url(kDatabase), u"Касса %1"_s.arg(c), u"0"_s, QString::number(each)}));
     // Stopped once the clerks are under way, started again a second later.
     QVERIFY(desk[0]->waitForReadyRead(30000));
     QThread::msleep(200);
@@ -210,11 +212,13 @@ void TestDeskProcesses::serverRestarted()
     int told = 0;
     for (auto &clerk : desk) {
         const QString said = finish(*clerk);
-        QVERIFY2(clerk->exitStatus() == QProcess::NormalExit && clerk->exitCode() == 0, qPrintable(said.right(2000)));
+        QVERIFY2(clerk->exitStatus() == QProcess::NormalExit && clerk->exitCode() == 0,
+                 qPrintable(said.right(2000)));
         told += said.contains(u"Сервер книги заказов «%1/%2» недоступен: "_s.arg(socketFolder(), kDatabase));
     }
     QVERIFY(told > 0);
-    QCOMPARE(psql(kDatabase, u"SELECT count(*), count(DISTINCT number), count(DISTINCT client_key) FROM orders;"_s),
+    QCOMPARE(psql(kDatabase,
+                  u"SELECT count(*), count(DISTINCT number), count(DISTINCT client_key) FROM orders;"_s),
              u"%1|%1|%1"_s.arg(clerks * each));
     QCOMPARE(halfOrders(), u"0"_s);
     qInfo("%d of %d clerks were told the server was unreachable", told, clerks);
