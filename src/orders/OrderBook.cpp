@@ -41,9 +41,28 @@ QString timeText(const QDateTime &at)
     return at.toLocalTime().toString(kTimeFormat);
 }
 
+// "yyyy-MM-ddTHH:mm:ss" read digit by digit: a take reads thousands of
+// orders, and QDateTime::fromString with a format costs tens of microseconds.
 QDateTime timeFromText(const QString &text)
 {
-    return QDateTime::fromString(text, kTimeFormat);
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':')
+        return QDateTime::fromString(text, kTimeFormat);
+    auto number = [&text](int from, int digits) {
+        int value = 0;
+        for (int i = from; i < from + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!day.isValid() || !time.isValid())
+        return QDateTime::fromString(text, kTimeFormat);
+    return QDateTime(day, time);
 }
 
 QString dayStart(const QDate &day)
