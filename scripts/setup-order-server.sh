@@ -31,6 +31,7 @@ vermata=${VERMATA:-vermata}
 psql=(psql -X -q -v ON_ERROR_STOP=1)
 
 "${psql[@]}" -d postgres <<SQL
+SET client_min_messages = warning;
 DO \$roles\$ BEGIN
   IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'vermata_owner') THEN
     CREATE ROLE vermata_owner LOGIN;
