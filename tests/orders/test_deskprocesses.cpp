@@ -198,14 +198,14 @@ void TestDeskProcesses::killedClerk()
 void TestDeskProcesses::serverRestarted()
 {
     const int clerks = 4;
-    const int each = 150;
+    const int each = 500; // more than they send before the server stops
     std::vector<std::unique_ptr<QProcess>> desk;
     for (int c = 0; c < clerks; ++c)
         desk.push_back(
             startDesk({u"clerk"_s, url(kDatabase), u"Касса %1"_s.arg(c), u"0"_s, QString::number(each)}));
     // Stopped once the clerks are under way, started again a second later.
     QVERIFY(desk[0]->waitForReadyRead(30000));
-    QThread::msleep(200);
+    QThread::msleep(100);
     QVERIFY(server(u"halt"_s));
     QThread::msleep(1000);
     QVERIFY(server(u"resume"_s));
