@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -154,10 +155,17 @@ Result<ServerAddress> serverAddress(const QString &location)
             address.user = value;
         options << key + u'=' + libpqValue(value);
     }
-    // libpq waits for an unreachable host as long as the network does; the
-    // clerk learns it within seconds.
-    if (!QUrlQuery(url).hasQueryItem(u"connect_timeout"_s))
-        options << u"connect_timeout=10"_s;
+    // libpq waits for an unreachable host, or for the answer over a cut
+    // network, as long as TCP does (minutes); the clerk learns it within
+    // seconds: a connection within 10, data unacknowledged for 20, a silent
+    // server found by keepalives within a minute. A URL's own values win.
+    const QUrlQuery given(url);
+    for (const auto &[key, value] :
+         {std::pair{u"connect_timeout"_s, u"10"_s}, std::pair{u"tcp_user_timeout"_s, u"20000"_s},
+          std::pair{u"keepalives_idle"_s, u"30"_s}, std::pair{u"keepalives_interval"_s, u"10"_s},
+          std::pair{u"keepalives_count"_s, u"3"_s}})
+        if (!given.hasQueryItem(key))
+            options << key + u'=' + value;
     address.connectOptions = options.join(u';');
     QString host = !socketHost.isEmpty() ? socketHost : address.host;
     if (host.isEmpty())
@@ -202,7 +210,8 @@ struct OrderBook::Private
 
     Status unreachable(const QString &detail) const
     {
-        return Status::failure(u"Сервер книги заказов «%1» недоступен: %2"_s.arg(serverName, detail));
+        return Status::failure(u"Сервер книги заказов «%1» недоступен: %2"_s.arg(
+            serverName, detail.isEmpty() ? u"нет связи с сервером"_s : detail));
     }
 
     // The failure for an error of the server, naming it (never a password).
