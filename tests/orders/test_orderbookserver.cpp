@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "OrderBookTestSupport.h"
 #include "ServerTestSupport.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void takesWaiting();
     void clientKeyRecordedOnce();
     void reportsAsAFileBook();
+    void passesParameters();
     void refusesLocation_data();
     void refusesLocation();
     void unreachable();
@@ -376,6 +378,32 @@ void TestOrderBookServer::reportsAsAFileBook()
         if (oa[i])
             QCOMPARE(ob[i]->telephone, oa[i]->telephone);
     }
+}
+
+void TestOrderBookServer::passesParameters()
+{
+    // Every parameter of the URL reaches libpq as it is, quotes, spaces and
+    // backslashes too; the server sees the application name it gave.
+    const QString name = u"layout o'k \\ x"_s; // the server keeps names of ASCII only
+    const QString location = url(kDatabase) + u"&sslmode=prefer&application_name="_s +
+                             QString::fromLatin1(QUrl::toPercentEncoding(name));
+    auto book = OrderBook::open(location);
+    QVERIFY2(book, qPrintable(book.status().message()));
+    QCOMPARE(book.value()->location(), location);
+    QVERIFY(book.value()->waitingCount());
+    QCOMPARE(psql(kDatabase, u"SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1';"_s.arg(
+                                 QString(name).replace(u"'"_s, u"''"_s))),
+             u"1"_s);
+    // A port and a user given in the URL's own places.
+    auto byPlace =
+        OrderBook::open(u"postgresql://postgres@localhost:5432/%1?host=%2"_s.arg(kDatabase, socketFolder()));
+    QVERIFY2(byPlace, qPrintable(byPlace.status().message()));
+    auto wrongPort =
+        OrderBook::open(u"postgresql://postgres@localhost:5999/%1?host=%2"_s.arg(kDatabase, socketFolder()));
+    QVERIFY(!wrongPort);
+    QVERIFY2(wrongPort.status().message().startsWith(
+                 u"Сервер книги заказов «%1/%2» недоступен: "_s.arg(socketFolder(), kDatabase)),
+             qPrintable(wrongPort.status().message()));
 }
 
 void TestOrderBookServer::refusesLocation_data()
