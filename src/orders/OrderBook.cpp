@@ -119,10 +119,15 @@ QString libpqValue(const QString &value)
 Result<ServerAddress> serverAddress(const QString &location)
 {
     const QUrl url(location, QUrl::StrictMode);
-    const QString shown = location.section(u'?', 0, 0);
+    // The URL as messages show it: without its parameters and user part, where
+    // a password could be (QUrl's own message quotes the whole URL: only its
+    // first clause is shown).
+    QString shown = location.section(u'?', 0, 0);
+    if (const qsizetype at = shown.lastIndexOf(u'@'); at >= 0)
+        shown = shown.left(shown.indexOf(u"://"_s) + 3) + shown.mid(at + 1);
     if (!url.isValid())
-        return Status::failure(
-            u"Адрес сервера книги заказов «%1» неверен: %2"_s.arg(shown, url.errorString()));
+        return Status::failure(u"Адрес сервера книги заказов «%1» неверен: %2"_s.arg(
+            shown, url.errorString().section(u';', 0, 0)));
     // A password written in the URL would end up in settings and command lines.
     if (!url.password().isEmpty() || url.authority().section(u'@', 0, -2).contains(u':'))
         return Status::failure(

@@ -416,6 +416,11 @@ void TestOrderBookServer::refusesLocation_data()
     QTest::newRow("password") << u"postgresql://clerk:secret@desk-server/ads"_s << noPassword;
     QTest::newRow("empty password") << u"postgres://clerk:@desk-server/ads"_s << noPassword;
     QTest::newRow("password parameter") << u"postgresql://desk-server/ads?password=secret"_s << noPassword;
+    QTest::newRow("not a URL, with a password")
+        << u"postgresql://clerk:secret@desk-server:99999999/ads"_s
+        << u"Адрес сервера книги заказов «postgresql://desk-server:99999999/ads» неверен: Invalid port or "
+           u"port "
+           "number out of range"_s;
     QTest::newRow("bad parameter")
         << u"postgresql://desk-server/ads?a;b=1"_s
         << u"Адрес сервера книги заказов «postgresql://desk-server/ads»: неверный параметр "
