@@ -634,10 +634,18 @@ Result<std::unique_ptr<OrderBook>> OrderBook::openServer(const QString &location
         return found.status();
     if (found.value() > kSchemaVersion)
         return newer(found.value());
+    // A clerk's role may not make tables: it is told who should.
+    const QString notMade = found.value() == 0 ? u"ещё не создана"_s : u"не обновлена"_s;
     for (int to = found.value() + 1; to <= kSchemaVersion; ++to)
         for (const QString &statement : OrderBookSchema::serverMigration(to))
-            if (Status status = d.run(statement); !status)
-                return status;
+            if (Status status = d.run(statement); !status) {
+                if (d.broken)
+                    return status;
+                return Status::failure(
+                    u"Книга заказов на сервере «%1» %2: её создаёт владелец (vermata --orders URL "
+                    "--orders-schema от роли vermata_owner). %3"_s.arg(d.serverName, notMade,
+                                                                       status.message()));
+            }
     if (Status status = d.run(u"UPDATE vermata_schema SET version = ?"_s, {kSchemaVersion}); !status)
         return status;
     if (Status status = transaction.commit(); !status)

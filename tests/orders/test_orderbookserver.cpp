@@ -168,6 +168,17 @@ void TestOrderBookServer::roles()
     layout.value().reset();
     clerk.value().reset();
     QCOMPARE(psql(u"postgres"_s, u"DROP DATABASE %1 WITH (FORCE);"_s.arg(database)), QString());
+
+    // A clerk meeting a database without the book is told who makes it, and nothing is made.
+    auto early = OrderBook::open(url(kDatabase, u"vermata_clerk"_s));
+    QVERIFY(!early);
+    QVERIFY2(
+        early.status().message().startsWith(
+            u"Книга заказов на сервере «%1/%2» ещё не создана: её создаёт владелец (vermata --orders URL "
+            "--orders-schema от роли vermata_owner). Ошибка книги заказов на сервере «%1/%2»: "_s.arg(
+                socketFolder(), kDatabase)),
+        qPrintable(early.status().message()));
+    QCOMPARE(psql(kDatabase, u"SELECT count(*) FROM pg_tables WHERE schemaname = 'public';"_s), u"0"_s);
 }
 
 void TestOrderBookServer::storesVerbatim_data()
