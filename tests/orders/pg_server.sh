@@ -42,6 +42,10 @@ start_server() {
 
 case "$command" in
 start)
+  # A server that a run broken off (ctest killed) left behind goes first.
+  if [ -f "$state" ]; then
+    bash "${BASH_SOURCE[0]}" stop "$state"
+  fi
   dir=$(mktemp -d /tmp/vermata-pg.XXXXXX)
   # Removed again unless the server is up and the folder recorded.
   trap 'as_server "$bin/pg_ctl" -D "$dir/data" -m immediate -s stop >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
