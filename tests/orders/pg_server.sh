@@ -18,7 +18,11 @@ set -euo pipefail
 
 bin=/usr/lib/postgresql/15/bin
 command=${1:?start, stop, halt or resume}
-state=${2:?the file that holds the server folder}
+state=$(realpath -m "${2:?the file that holds the server folder}")
+script=$(realpath "${BASH_SOURCE[0]}")
+# The server's user may not be allowed into the folder this runs from (a
+# build folder under /root, in CI): initdb and pg_ctl run from / instead.
+cd /
 
 as_server() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -44,7 +48,7 @@ case "$command" in
 start)
   # A server that a run broken off (ctest killed) left behind goes first.
   if [ -f "$state" ]; then
-    bash "${BASH_SOURCE[0]}" stop "$state"
+    bash "$script" stop "$state"
   fi
   dir=$(mktemp -d /tmp/vermata-pg.XXXXXX)
   # Removed again unless the server is up and the folder recorded.
