@@ -51,7 +51,7 @@ qsizetype findPlaceholder(const QString &text, qsizetype from, const Placeholder
         if (text[close] == u'{')
             continue;
         name = text.mid(open + 1, close - open - 1);
-        if (values.contains(name)) {
+        if (!name.contains(kBarrier) && values.contains(name)) {
             end = close + 1;
             return open;
         }
