@@ -105,6 +105,9 @@ void TestPlaceholders::filledAsReadersShowIt_data()
     QTest::newRow("odt by odfpy") << u"placeholders.odt"_s << u"odt"_s;
     QTest::newRow("odt by LibreOffice") << u"placeholders.odt"_s << u"libreoffice"_s;
     QTest::newRow("rtf by LibreOffice") << u"placeholders.rtf"_s << u"libreoffice"_s;
+    QTest::newRow("LibreOffice's docx by python-docx") << u"libreoffice-placeholders.docx"_s << u"docx"_s;
+    QTest::newRow("LibreOffice's rtf by LibreOffice")
+        << u"libreoffice-placeholders.rtf"_s << u"libreoffice"_s;
 }
 
 // Every placeholder the map names is filled wherever it stands and however it
