@@ -13,7 +13,8 @@
 #include "data/AdsCsv.h"
 #include "data/AdsImport.h"
 
-#include <QElapsedTimer>
+#include "BenchTiming.h"
+
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,24 +43,6 @@ AdList makeList()
     return list;
 }
 
-template <typename Work> void report(const char *what, int runs, Work &&work)
-{
-    std::vector<double> ms;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!work()) {
-            std::fprintf(stderr, "%s failed\n", what);
-            std::exit(1);
-        }
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("%-40s median %8.1f ms  min %8.1f  max %8.1f\n", what, sorted[sorted.size() / 2],
-                sorted.front(), sorted.back());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,10 +53,10 @@ int main(int argc, char **argv)
         return 1;
     const AdList list = makeList();
     const QString path = dir.filePath(u"ads.csv"_s);
-    report("export 100000 ads (written, fsync)", runs, [&] { return AdsCsv::write(path, list).ok(); });
+    Bench::report("export 100000 ads (written, fsync)", runs, [&] { return AdsCsv::write(path, list).ok(); });
     AdsImport::Options options;
     options.rubrics = {u"Недвижимость"_s, u"Авто"_s, u"Работа"_s, u"Услуги"_s};
-    report("import 100000 rows (read, verdicts)", runs, [&] {
+    Bench::report("import 100000 rows (read, verdicts)", runs, [&] {
         const Result<AdsImport::Table> table = AdsImport::read(path, options);
         return table.ok() && table.value().acceptedCount() == kAds;
     });

@@ -47,10 +47,10 @@ QString templateFor(const QString &format)
 QStringList issueTexts(int n)
 {
     static const QStringList words = {
-        u"продаётся"_s, u"дом"_s,      u"гараж"_s,     u"недорого"_s, u"срочно"_s,   u"комната"_s,
-        u"в"_s,         u"центре"_s,   u"телефон"_s,   u"куплю"_s,    u"щенков"_s,   u"сдаётся"_s,
-        u"квартира"_s,  u"с"_s,        u"ремонтом"_s,  u"мебель"_s,   u"Заречье"_s,  u"обмен"_s,
-        u"велосипед"_s, u"детский"_s,  u"картофель"_s, u"дрова"_s,    u"берёзовые"_s, u"звоните"_s,
+        u"продаётся"_s, u"дом"_s,     u"гараж"_s,     u"недорого"_s, u"срочно"_s,    u"комната"_s,
+        u"в"_s,         u"центре"_s,  u"телефон"_s,   u"куплю"_s,    u"щенков"_s,    u"сдаётся"_s,
+        u"квартира"_s,  u"с"_s,       u"ремонтом"_s,  u"мебель"_s,   u"Заречье"_s,   u"обмен"_s,
+        u"велосипед"_s, u"детский"_s, u"картофель"_s, u"дрова"_s,    u"берёзовые"_s, u"звоните"_s,
     };
     QStringList texts;
     texts.reserve(n + kRubrics);
@@ -145,15 +145,18 @@ int runEngine(const QString &format, int n, int runs, const QString &dir)
 int runFloor(int n, int runs)
 {
     const QStringList texts = issueTexts(n);
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
-                            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
     const QByteArray paragraphOpen =
         "<w:p><w:pPr><w:pStyle w:val=\"AdText\" /><w:spacing w:after=\"60\" /><w:jc w:val=\"both\" /><w:rPr>"
-        "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" /><w:sz w:val=\"20\" /></w:rPr></w:pPr><w:r><w:rPr>"
+        "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" /><w:sz w:val=\"20\" "
+        "/></w:rPr></w:pPr><w:r><w:rPr>"
         "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" /><w:sz w:val=\"20\" /></w:rPr>"
         "<w:t xml:space=\"preserve\">";
     const QByteArray paragraphClose = "</w:t></w:r></w:p>";
-    const QByteArray tail = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\" /></w:sectPr></w:body></w:document>";
+    const QByteArray tail =
+        "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\" /></w:sectPr></w:body></w:document>";
     QList<double> times;
     qsizetype xmlSize = 0;
     for (int run = 0; run < runs; ++run) {
@@ -211,7 +214,8 @@ QStringList runChild(const QStringList &arguments)
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(-1);
     if (child.exitCode() != 0) {
-        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(arguments.join(u' ')), child.readAllStandardError().constData());
+        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(arguments.join(u' ')),
+                     child.readAllStandardError().constData());
         return {};
     }
     return QString::fromUtf8(child.readAllStandardOutput()).simplified().split(u' ');
@@ -229,8 +233,8 @@ double runPython(int n, int runs, const QString &dir)
     QList<double> times;
     for (int run = 0; run < runs; ++run) {
         QProcess python;
-        python.start(u"/usr/bin/python3"_s, {sourceFile(u"bench/docx_direct_append.py"_s), templateFor(u"docx"_s), paragraphs,
-                                              dir + u"/python.docx"_s});
+        python.start(u"/usr/bin/python3"_s, {sourceFile(u"bench/docx_direct_append.py"_s),
+                                             templateFor(u"docx"_s), paragraphs, dir + u"/python.docx"_s});
         python.waitForFinished(-1);
         if (python.exitCode() != 0) {
             std::fprintf(stderr, "python-docx failed: %s\n", python.readAllStandardError().constData());
@@ -267,15 +271,17 @@ int main(int argc, char **argv)
         }
     }
     QTemporaryDir dir;
-    std::printf("word_bench: median of %d runs, paragraphs = ads + %d headings, ~60 Cyrillic characters each\n\n", runs,
-                kRubrics);
-    std::printf("%-6s %8s %10s %10s %10s %10s %10s %10s %10s\n", "format", "ads", "engine s", "floor s", "x floor",
-                "python s", "x faster", "xml MB", "peak/xml");
+    std::printf(
+        "word_bench: median of %d runs, paragraphs = ads + %d headings, ~60 Cyrillic characters each\n\n",
+        runs, kRubrics);
+    std::printf("%-6s %8s %10s %10s %10s %10s %10s %10s %10s\n", "format", "ads", "engine s", "floor s",
+                "x floor", "python s", "x faster", "xml MB", "peak/xml");
     for (const int n : sizes) {
         const QStringList floor = runChild({u"--floor"_s, QString::number(n), QString::number(runs)});
         const double pythonTime = python ? runPython(n, std::max(1, std::min(runs, 3)), dir.path()) : -1;
         for (const QString &format : {u"docx"_s, u"odt"_s, u"rtf"_s}) {
-            const QStringList r = runChild({u"--engine"_s, format, QString::number(n), QString::number(runs), dir.path()});
+            const QStringList r =
+                runChild({u"--engine"_s, format, QString::number(n), QString::number(runs), dir.path()});
             if (r.size() < 4)
                 return 1;
             const double seconds = r[0].toDouble();
@@ -286,7 +292,8 @@ int main(int argc, char **argv)
                         docx ? qPrintable(QString::number(floor.value(0).toDouble(), 'f', 4)) : "",
                         docx ? qPrintable(QString::number(seconds / floor.value(0).toDouble(), 'f', 2)) : "",
                         docx && pythonTime > 0 ? qPrintable(QString::number(pythonTime, 'f', 3)) : "",
-                        docx && pythonTime > 0 ? qPrintable(QString::number(pythonTime / seconds, 'f', 1)) : "",
+                        docx && pythonTime > 0 ? qPrintable(QString::number(pythonTime / seconds, 'f', 1))
+                                               : "",
                         xml / 1e6, peakKb * 1024 / xml);
         }
     }

@@ -14,6 +14,8 @@ packages=(
   libpoppler-qt6-dev
   # font metrics of the space estimate
   libfreetype-dev libfontconfig-dev
+  # the order book: SQLite through Qt SQL (PostgreSQL for a shared book)
+  libqt6sql6-sqlite libqt6sql6-psql
   # the Debian package (CPack finds its dependencies with these)
   dpkg-dev file
   # fonts for the interface (a metric twin of Courier New with Cyrillic)
@@ -23,6 +25,8 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     # independent readers that the tests check produced documents with
     python3 python3-docx python3-odf unrtf libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils
+    # reads the order book as another program would
+    sqlite3
     # a strict HTML5 parser and a headless browser for the web page
     python3-html5lib chromium
     # headless screenshots

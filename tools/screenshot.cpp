@@ -2,14 +2,18 @@
 // ad selected, beside "Создание файла" with an issue name typed in; and, when
 // a second name is given, the issue preview of the same folder; with a third,
 // the pages of its next issue (LibreOffice needed); with a fourth, "Стоимость
-// выпусков" after that issue is built.
+// выпусков" after that issue is built; with a fifth, "Импорт объявлений" with
+// the sample table «Объявления с сайта.csv».
 //
 //   cmake --build build --target screenshot &&
-//   build/tools/screenshot docs/screenshot.png docs/preview.png docs/pages.png docs/cost.png
+//   build/tools/screenshot docs/screenshot.png docs/preview.png docs/pages.png docs/cost.png \
+//       docs/import.png
 //
 // Renders offscreen (no display needed) in a scratch copy of examples/.
 
 #include "ui/AdGridView.h"
+#include "ui/FileDialog.h"
+#include "ui/ImportWindow.h"
 #include "ui/IssueCostWindow.h"
 #include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
@@ -32,8 +36,9 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 5) {
-        std::fprintf(stderr, "usage: screenshot OUTPUT.png [PREVIEW.png [PAGES.png [COST.png]]]\n");
+    if (argc < 2 || argc > 6) {
+        std::fprintf(stderr,
+                     "usage: screenshot OUTPUT.png [PREVIEW.png [PAGES.png [COST.png [IMPORT.png]]]]\n");
         return 2;
     }
     const QString output = QFile::decodeName(argv[1]);
@@ -46,7 +51,9 @@ int main(int argc, char **argv)
     const QString pagesTarget =
         argc >= 4 ? QFileInfo(QFile::decodeName(argv[3])).absoluteFilePath() : QString();
     const QString costTarget =
-        argc == 5 ? QFileInfo(QFile::decodeName(argv[4])).absoluteFilePath() : QString();
+        argc >= 5 ? QFileInfo(QFile::decodeName(argv[4])).absoluteFilePath() : QString();
+    const QString importTarget =
+        argc == 6 ? QFileInfo(QFile::decodeName(argv[5])).absoluteFilePath() : QString();
 
     QTemporaryDir dir;
     const QDir examples(QStringLiteral(VERMATA_SOURCE_DIR "/examples"));
@@ -88,7 +95,7 @@ int main(int argc, char **argv)
         auto *pages = Form1->findChild<IssuePagesWindow *>();
         saved = saved && pages && pages->isVisible() && pages->grab().save(pagesTarget, "PNG");
     }
-    if (argc == 5) {
+    if (argc >= 5) {
         // Two issues of the sample folder built, as "Создать" builds them.
         for (const QString &name : {QStringLiteral("Выпуск 12.doc"), QStringLiteral("Выпуск 13.doc")}) {
             AboutBox2->Edit1->setText(name);
@@ -98,6 +105,16 @@ int main(int argc, char **argv)
         Form1->findChild<QAction *>(QStringLiteral("IssueCostItem"))->trigger();
         QCoreApplication::processEvents();
         saved = saved && IssueCostWindow1->isVisible() && IssueCostWindow1->grab().save(costTarget, "PNG");
+        IssueCostWindow1->hide();
+    }
+    if (argc == 6) {
+        // The sample table chosen in "Файл > Импорт объявлений…".
+        const QString table = QDir(dir.path()).filePath(QStringLiteral("Объявления с сайта.csv"));
+        FileDialog::answerForTests([table](const FileDialog &) { return FileDialog::Answer{table, {}}; });
+        Form1->findChild<QAction *>(QStringLiteral("ImportAdsItem"))->trigger();
+        FileDialog::answerForTests({});
+        QCoreApplication::processEvents();
+        saved = saved && ImportWindow1->isVisible() && ImportWindow1->grab().save(importTarget, "PNG");
     }
     DestroyWindows();
     return saved ? 0 : 1;

@@ -9,10 +9,13 @@
 #include "issue/PdfExport.h"
 #include "issue/SpaceEstimate.h"
 #include "issue/WebIssue.h"
+#include "orders/OrderReports.h"
 #include "word/DocumentAssembler.h"
 #include "workspace/DesktopFolder.h"
 #include "workspace/Workspace.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -31,6 +34,8 @@ const QStringList kPathOptions = {u"--ads"_s, u"--rubrics"_s, u"--template"_s};
 const QString kOrder = u"--order"_s;
 const QString kWeb = u"--web"_s;
 const QString kIssue = u"--issue"_s;
+const QString kTakingsReport = u"takings"_s;
+const QStringList kReports = {u"issues"_s, kTakingsReport, u"period"_s, u"advertisers"_s};
 
 const QString kHelp = uR"(Использование / Usage:
   vermata                       открыть редактор / open the editor
@@ -56,6 +61,15 @@ const QString kHelp = uR"(Использование / Usage:
                                 или 2026-12-13), и по желанию та же таблица в CSV /
                                 what the issues built from date С to date ПО were worth, and
                                 optionally the same table as CSV (UTF-8, ";")
+  vermata --report takings ДЕНЬ [--csv ФАЙЛ]
+                                выручка дня по кассирам и формам оплаты из книги заказов /
+                                the day's takings by clerk and payment form, from the order book
+  vermata --report period С ПО [--csv ФАЙЛ]
+                                заказы с даты С по дату ПО по дням и рубрикам /
+                                the orders of a period by day and rubric
+  vermata --report advertisers С ПО [--csv ФАЙЛ]
+                                рекламодатели периода с их заказами и суммами /
+                                the advertisers of a period with their orders and totals
   vermata --export ФАЙЛ         сохранить список объявлений в таблицу CSV (UTF-8, ";",
                                 столбцы «Выходы;Текст;Рубрика») / save the ad list as a CSV
                                 table (UTF-8, ";", columns "Выходы;Текст;Рубрика")
@@ -66,6 +80,9 @@ const QString kHelp = uR"(Использование / Usage:
                                 дан --skip-bad; --runs — выходы для строк без них (1) /
                                 add the ads of a CSV or TSV table; a bad row adds nothing
                                 unless --skip-bad; --runs: insertions of rows without (1)
+  vermata --intake              открыть только окно «Приём объявления» для работы за стойкой
+                                (в текущей папке) / open only the counter's intake window
+                                (in the current folder)
   vermata --help                эта справка / this help
   vermata --version             версия программы / the program's version
 
@@ -121,7 +138,7 @@ const QStringList kQtFlags = {u"-reverse"_s, u"-widgetcount"_s, u"-testability"_
 qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
 {
     const QString &argument = arguments[i];
-    if (argument == kDesktopStartOption)
+    if (argument == kDesktopStartOption || argument == kIntakeOption)
         return 1;
     // Qt reads "--platform" as "-platform".
     const QStringView option = argument.startsWith(u"--"_s) ? QStringView(argument).sliced(1) : argument;
@@ -151,18 +168,71 @@ bool savePdf(const QString &adsPath, QTextStream &out, QTextStream &err)
     return true;
 }
 
+// "--report takings DAY", "--report period|advertisers FROM TO": the order
+// book's report printed, and with csvPath also written there. The book is
+// never made for a report: without one there is nothing to report.
+int printOrderReport(const QString &adsPath, const QString &kind, const QDate &from, const QDate &to,
+                     const QString &csvPath, QTextStream &out, QTextStream &err)
+{
+    const QString path = QFileInfo(adsPath).absoluteDir().filePath(OrderBook::fileName());
+    if (!QFileInfo::exists(path)) {
+        err << u"Книги заказов «%1» нет: заказы ещё не принимались."_s.arg(path) << Qt::endl;
+        return Failed;
+    }
+    Result<std::unique_ptr<OrderBook>> book = OrderBook::open(path);
+    if (!book) {
+        err << messageForDisplay(book.status().message()) << Qt::endl;
+        return Failed;
+    }
+    OrderReports::Table table;
+    Status made;
+    if (kind == kTakingsReport) {
+        const Result<TakingsReport> report = book.value()->takings(from);
+        made = report.status();
+        if (report)
+            table = OrderReports::takings(report.value());
+    } else if (kind == u"period"_s) {
+        const Result<PeriodReport> report = book.value()->period(from, to);
+        made = report.status();
+        if (report)
+            table = OrderReports::period(report.value(), from, to);
+    } else {
+        const Result<QList<AdvertiserTotal>> report = book.value()->advertisers(from, to);
+        made = report.status();
+        if (report)
+            table = OrderReports::advertisers(report.value(), from, to);
+    }
+    if (!made) {
+        err << messageForDisplay(made.message()) << Qt::endl;
+        return Failed;
+    }
+    out << OrderReports::toText(table);
+    out.flush();
+    if (csvPath.isEmpty())
+        return Success;
+    if (Status written = AtomicFile::write(csvPath, OrderReports::toCsv(table)); !written) {
+        err << u"Отчёт в «%1» не сохранён: %2"_s.arg(csvPath, messageForDisplay(written.message()))
+            << Qt::endl;
+        return Failed;
+    }
+    out << u"Отчёт сохранён: %1\n"_s.arg(csvPath);
+    out.flush();
+    return Success;
+}
+
 // "--report issues FROM TO": the report printed, and with csvPath also
 // written there.
 int printReport(const QString &adsPath, const QStringList &values, const QString &csvPath, QTextStream &out,
                 QTextStream &err)
 {
-    if (values[0] != u"issues"_s) {
-        err << u"Неизвестный отчёт %1: есть только issues. Справка: vermata --help"_s.arg(values[0])
+    if (!kReports.contains(values[0])) {
+        err << u"Неизвестный отчёт %1: есть issues, takings, period и advertisers. Справка: vermata --help"_s
+                   .arg(values[0])
             << Qt::endl;
         return UsageError;
     }
     const Result<QDate> from = IssueCostReport::parseDate(values[1]);
-    const Result<QDate> to = IssueCostReport::parseDate(values[2]);
+    const Result<QDate> to = IssueCostReport::parseDate(values.value(2, values[1]));
     for (const Result<QDate> &date : {from, to}) {
         if (!date) {
             err << date.status().message() << Qt::endl;
@@ -173,6 +243,8 @@ int printReport(const QString &adsPath, const QStringList &values, const QString
         err << u"Дата ПО (%1) раньше даты С (%2)."_s.arg(values[2], values[1]) << Qt::endl;
         return UsageError;
     }
+    if (values[0] != u"issues"_s)
+        return printOrderReport(adsPath, values[0], from.value(), to.value(), csvPath, out, err);
     const Result<IssueCostReport::Report> report = IssueCostReport::read(adsPath, from.value(), to.value());
     if (!report) {
         err << u"Записи о выпусках «%1» не читаются: %2"_s.arg(IssueArchive::folderFor(adsPath),
@@ -319,8 +391,13 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
                                 argument == u"--import"_s || argument == u"--encoding"_s ||
                                 argument == u"--runs"_s || argument == u"--csv"_s || argument == kOrder ||
                                 argument == kWeb || argument == kIssue || kPathOptions.contains(argument);
-        if (argument == u"--report"_s && i + 3 >= arguments.size()) {
-            err << u"Ключу --report нужны вид отчёта и две даты: --report issues С ПО. Справка: vermata --help"_s
+        // The day's takings take one date; the other reports two.
+        const qsizetype reportArguments =
+            i + 1 < arguments.size() && arguments[i + 1] == kTakingsReport ? 2 : 3;
+        if (argument == u"--report"_s && i + reportArguments >= arguments.size()) {
+            err << (reportArguments == 2
+                        ? u"Ключу --report takings нужна дата: --report takings ДЕНЬ. Справка: vermata --help"_s
+                        : u"Ключу --report нужны вид отчёта и две даты: --report issues С ПО. Справка: vermata --help"_s)
                 << Qt::endl;
             return UsageError;
         }
@@ -338,8 +415,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             if (argument == u"--build"_s || argument == u"--export"_s || argument == u"--import"_s)
                 target = arguments[++i];
             if (argument == u"--report"_s) {
-                reportValues = arguments.mid(i + 1, 3);
-                i += 3;
+                reportValues = arguments.mid(i + 1, reportArguments);
+                i += reportArguments;
             }
         } else if (argument == u"--csv"_s) {
             csvPath = arguments[++i];

@@ -25,9 +25,13 @@ enum ExitStatus
     WebNotSaved = 5,     // --build --web: the issue was built and charged, its web page not made
 };
 
+// The window option that opens the counter's intake window alone
+// ("Приём объявления") in the current folder instead of the editor.
+inline const QString kIntakeOption = QStringLiteral("--intake");
+
 // True when arguments (without the program name) ask for the command line
 // rather than the window: when one starts with "-" and is not an option of the
-// window (the menu entry's --desktop, or one Qt's application object reads,
+// window (the menu entry's --desktop, --intake, or one Qt's application object reads,
 // such as -platform NAME or -style NAME). An option the command line does not
 // know is then refused with exit status 2, so that a misspelt option never
 // opens the window.

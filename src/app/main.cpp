@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -28,6 +30,11 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(kDesktopStartOption))
         EnterDesktopFolder();
     Workspace workspace;
+    if (app.arguments().contains(CommandLine::kIntakeOption)) {
+        // At a counter: the intake window alone, the program ending with it.
+        std::unique_ptr<QWidget> intake = CreateIntakeWindowAlone(workspace);
+        return app.exec();
+    }
     CreateWindows(workspace)->show();
     const int code = app.exec();
     DestroyWindows();

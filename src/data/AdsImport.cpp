@@ -261,6 +261,7 @@ Result<Table> parse(QByteArrayView bytes, const Options &options)
     bool first = true;
     const QSet<QString> rubrics(options.rubrics.begin(), options.rubrics.end());
     while (reader.next(record)) {
+        table.columnCount = std::max(table.columnCount, int(record.cells.size()));
         if (first) {
             first = false;
             int named[AdList::ColumnCount] = {-1, -1, -1};
@@ -273,19 +274,24 @@ Result<Table> parse(QByteArrayView bytes, const Options &options)
             }
             if (table.header) {
                 for (int column = 0; column < AdList::ColumnCount; ++column) {
-                    if (columns[column] < 0)
+                    if (columns[column] == -1)
                         columns[column] = named[column];
                 }
                 if (columns[AdList::Text] < 0)
                     return Status::failure(u"в первой строке таблицы нет столбца «Текст»"_s);
+                table.headerCells = record.cells;
                 continue;
             }
             if (columns[AdList::Text] < 0 && columns[AdList::Runs] < 0 && columns[AdList::Rubric] < 0) {
-                // Without a header, the order of an exported table.
+                // Without a header, the order of an exported table (for the
+                // columns not set aside with kNoColumn).
                 const qsizetype count = record.cells.size();
-                columns[AdList::Runs] = count >= 3 ? 0 : -1;
-                columns[AdList::Text] = count >= 3 ? 1 : 0;
-                columns[AdList::Rubric] = count >= 3 ? 2 : (count == 2 ? 1 : -1);
+                const int order[AdList::ColumnCount] = {count >= 3 ? 0 : -1, count >= 3 ? 1 : 0,
+                                                        count >= 3 ? 2 : (count == 2 ? 1 : -1)};
+                for (int column = 0; column < AdList::ColumnCount; ++column) {
+                    if (columns[column] == -1)
+                        columns[column] = order[column];
+                }
             }
         }
         const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
@@ -309,6 +315,8 @@ Result<Table> parse(QByteArrayView bytes, const Options &options)
         row.ad.rubric = cell(AdList::Rubric);
         if (!row.ad.runs) {
             row.refusal = u"число выходов «%1» — не целое число от 1"_s.arg(runsCell.simplified());
+        } else if (row.ad.text.isEmpty()) {
+            row.refusal = u"нет текста объявления"_s;
         } else if (Status storable = AdFields::checkStorable(row.ad); !storable) {
             row.refusal = storable.message();
         } else if (!rubrics.isEmpty() && !rubrics.contains(row.ad.rubric)) {
@@ -317,6 +325,9 @@ Result<Table> parse(QByteArrayView bytes, const Options &options)
         }
         table.rows << std::move(row);
     }
+    table.runsColumn = std::max(columns[AdList::Runs], -1);
+    table.textColumn = std::max(columns[AdList::Text], -1);
+    table.rubricColumn = std::max(columns[AdList::Rubric], -1);
     return table;
 }
 

@@ -12,7 +12,8 @@
 
 // Ads from a spreadsheet's table (CSV or TSV): the file read within bounds,
 // its encoding, separator and header row recognised, and every row judged as
-// the editor judges a typed ad. Nothing here changes the ad list.
+// the editor judges a typed ad (and a row whose text cell is empty refused). Nothing here changes the ad
+// list.
 namespace AdsImport {
 
 // The largest table read: far above any real list of ads, and a bound on
@@ -31,12 +32,16 @@ enum class Encoding
 // Reads "utf-8" or "windows-1251" (also "utf8", "cp1251", any case).
 std::optional<Encoding> encodingFromName(QStringView name);
 
+// A column number that names no column: rows have no such cell.
+inline constexpr int kNoColumn = -2;
+
 struct Options
 {
     Encoding encoding = Encoding::Detect;
     // Columns by number (0 = the first); -1 takes them from the header row,
     // or without one the order of an exported table (Выходы;Текст;Рубрика;
-    // two columns: Текст;Рубрика; one: Текст).
+    // two columns: Текст;Рубрика; one: Текст); kNoColumn takes none (for
+    // insertions: every row has defaultRuns).
     int runsColumn = -1;
     int textColumn = -1;
     int rubricColumn = -1;
@@ -62,6 +67,12 @@ struct Table
     Encoding encoding = Encoding::Utf8; // as read
     QChar separator = u';';
     bool header = false;
+    QStringList headerCells; // the header row's cells as read (none without a header)
+    int columnCount = 0;     // the most cells a row of the table has
+    // The columns read (0 = the first): as asked, or as recognised; -1 for none.
+    int runsColumn = -1;
+    int textColumn = -1;
+    int rubricColumn = -1;
     QList<Row> rows; // rows with every cell empty are left out
 
     int acceptedCount() const;

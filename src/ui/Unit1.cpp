@@ -137,6 +137,12 @@ void TForm1::buildMenu()
     barStyle->setParent(menuBar());
     menuBar()->setStyle(barStyle);
     QMenu *N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    ImportAdsItem = N1->addAction(QStringLiteral("Импорт объявлений…"));
+    ImportAdsItem->setToolTip(QStringLiteral("Добавить в список объявления из таблицы CSV или TSV"));
+    ExportAdsItem = N1->addAction(QStringLiteral("Экспорт объявлений…"));
+    ExportAdsItem->setToolTip(QStringLiteral("Сохранить список объявлений в таблицу CSV"));
+    N1->addSeparator();
+    N1->setToolTipsVisible(true);
     N2 = N1->addAction(QStringLiteral("Выход"));
     buildEditMenu();
     QMenu *N3 = menuBar()->addMenu(QStringLiteral("Рубрики"));
@@ -177,8 +183,11 @@ void TForm1::buildMenu()
     issueMenu->setToolTipsVisible(true);
     QMenu *ordersMenu = menuBar()->addMenu(QStringLiteral("Заказы"));
     ordersMenu->setObjectName(QStringLiteral("OrdersMenu"));
+    IntakeItem = ordersMenu->addAction(QStringLiteral("Приём…"));
     RateCardItem = ordersMenu->addAction(QStringLiteral("Тарифы…"));
     IssueCostItem = ordersMenu->addAction(QStringLiteral("Стоимость выпусков…"));
+    OrderReportsItem = ordersMenu->addAction(QStringLiteral("Отчёты…"));
+    RenewalItem = ordersMenu->addAction(QStringLiteral("Продление…"));
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -186,6 +195,8 @@ void TForm1::buildMenu()
     N6->setObjectName(QStringLiteral("N6"));
 
     nameActions({{N2, "N2"},
+                 {ImportAdsItem, "ImportAdsItem"},
+                 {ExportAdsItem, "ExportAdsItem"},
                  {N4, "N4"},
                  {N5, "N5"},
                  {N7, "N7"},
@@ -197,9 +208,14 @@ void TForm1::buildMenu()
                  {RateCardItem, "RateCardItem"},
                  {ListOrderItem, "ListOrderItem"},
                  {AlphabeticalOrderItem, "AlphabeticalOrderItem"},
-                 {IssueCostItem, "IssueCostItem"}});
+                 {IssueCostItem, "IssueCostItem"},
+                 {IntakeItem, "IntakeItem"},
+                 {OrderReportsItem, "OrderReportsItem"},
+                 {RenewalItem, "RenewalItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(ImportAdsItem, &QAction::triggered, this, &TForm1::importRequested);
+    connect(ExportAdsItem, &QAction::triggered, this, &TForm1::exportRequested);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N7, &QAction::triggered, this, &TForm1::N7Click);
@@ -212,6 +228,9 @@ void TForm1::buildMenu()
     connect(adOrders, &QActionGroup::triggered, this, &TForm1::AdOrderItemClick);
     connect(adOrderMenu, &QMenu::aboutToShow, this, &TForm1::showAdOrder);
     connect(IssueCostItem, &QAction::triggered, this, &TForm1::issueCostRequested);
+    connect(IntakeItem, &QAction::triggered, this, &TForm1::intakeRequested);
+    connect(OrderReportsItem, &QAction::triggered, this, &TForm1::orderReportsRequested);
+    connect(RenewalItem, &QAction::triggered, this, &TForm1::renewalRequested);
 }
 
 namespace {
@@ -227,6 +246,8 @@ QString editName(EditHistory::Edit edit)
         return QStringLiteral("удаление объявления");
     case EditHistory::Edit::Import:
         return QStringLiteral("импорт объявлений");
+    case EditHistory::Edit::Intake:
+        return QStringLiteral("приём заказа");
     }
     return {};
 }

@@ -1,15 +1,20 @@
 #include "ui/Windows.h"
 
+#include "data/AdsCsv.h"
 #include "issue/WebIssue.h"
 #include "ui/FileDialog.h"
 #include "ui/FindWindow.h"
+#include "ui/ImportWindow.h"
+#include "ui/IntakeWindow.h"
 #include "ui/IssueCostWindow.h"
 #include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/ModelessDialog.h"
+#include "ui/OrderReportsWindow.h"
 #include "ui/Pictures.h"
 #include "ui/RateCardDialog.h"
+#include "ui/RenewalWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -19,6 +24,7 @@
 #include "ui/Unit7.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QStyleFactory>
@@ -33,6 +39,7 @@ TAboutBox3 *AboutBox3 = nullptr;
 FindWindow *FindWindow1 = nullptr;
 RateCardDialog *RateCardDialog1 = nullptr;
 IssueCostWindow *IssueCostWindow1 = nullptr;
+ImportWindow *ImportWindow1 = nullptr;
 
 void SetUpApplication(QApplication &app)
 {
@@ -80,6 +87,23 @@ void saveForWebsite(Workspace &workspace, TForm1 *form)
                                     QStringLiteral("Выпуск для сайта сохранён: «%1».").arg(page.value()));
 }
 
+// "Экспорт объявлений…": the ad list as a CSV table, into a file the operator
+// chooses (first «Объявления.csv» beside the ads file, then the one chosen last).
+void exportAds(Workspace &workspace, TForm1 *form)
+{
+    static FileDialog dialog(
+        FileDialog::Save, {QStringLiteral("CSV (*.csv)"), QStringLiteral("Все файлы (*)")},
+        QStringLiteral("csv"),
+        QFileInfo(workspace.adsPath()).absoluteDir().filePath(QStringLiteral("Объявления.csv")));
+    const std::optional<QString> path = dialog.run(form);
+    if (!path)
+        return;
+    if (const Status written = AdsCsv::write(*path, workspace.ads().ads()); !written)
+        MessageBox::showError(form, QStringLiteral("Объявления не сохранены: ") + written.message());
+    else
+        MessageBox::showInformation(form, QStringLiteral("Объявления сохранены: «%1».").arg(*path));
+}
+
 void showPreview(Workspace &workspace, TForm1 *form)
 {
     auto *preview = form->findChild<IssuePreviewWindow *>();
@@ -89,6 +113,13 @@ void showPreview(Workspace &workspace, TForm1 *form)
     }
     preview->refresh();
     showModeless(preview);
+}
+
+// The window of its kind under the main window, made the first time it is asked for.
+template <typename Window> Window *windowOf(Workspace &workspace, TForm1 *form)
+{
+    auto *window = form->findChild<Window *>();
+    return window ? window : new Window(workspace, form);
 }
 
 } // namespace
@@ -107,6 +138,7 @@ TForm1 *CreateWindows(Workspace &workspace)
     FindWindow1 = new FindWindow(workspace, currentCellRow);
     RateCardDialog1 = new RateCardDialog(workspace);
     IssueCostWindow1 = new IssueCostWindow(workspace);
+    ImportWindow1 = new ImportWindow(workspace);
 
     opens(&TForm1::rubricsRequested, AboutBox);
     opens(&TForm1::locationsRequested, AboutBox1);
@@ -128,6 +160,15 @@ TForm1 *CreateWindows(Workspace &workspace)
         pages->showPages();
     });
 
+    QObject::connect(form, &TForm1::importRequested, ImportWindow1, &ImportWindow::chooseTable);
+    QObject::connect(form, &TForm1::exportRequested, form,
+                     [&workspace, form] { exportAds(workspace, form); });
+    QObject::connect(form, &TForm1::intakeRequested, form,
+                     [&workspace, form] { windowOf<IntakeWindow>(workspace, form)->showIntake(); });
+    QObject::connect(form, &TForm1::orderReportsRequested, form,
+                     [&workspace, form] { windowOf<OrderReportsWindow>(workspace, form)->showReports(); });
+    QObject::connect(form, &TForm1::renewalRequested, form,
+                     [&workspace, form] { windowOf<RenewalWindow>(workspace, form)->showRenewals(); });
     QObject::connect(form, &TForm1::saveForWebsiteRequested, form,
                      [&workspace, form] { saveForWebsite(workspace, form); });
 
@@ -136,8 +177,40 @@ TForm1 *CreateWindows(Workspace &workspace)
     return form;
 }
 
+std::unique_ptr<QWidget> CreateIntakeWindowAlone(Workspace &workspace)
+{
+    (void)workspace.setAdsPath(Workspace::kDefaultAdsPath); // the lock is taken next
+    workspace.setRubricsPath(Workspace::kDefaultRubricsPath);
+    workspace.setTemplatePath(Workspace::kDefaultTemplatePath);
+    QStringList problems;
+    if (Status locked = workspace.lockAds(); !locked)
+        problems << locked.message();
+    QString notice;
+    if (Status rubrics = workspace.loadRubricList(&notice); !rubrics)
+        problems << rubrics.message();
+    problems << notice;
+    if (Status ads = workspace.loadAds(&notice); !ads)
+        problems << ads.message();
+    problems << notice;
+    QStringList settingsNotices;
+    if (Status settings = workspace.loadSettings(&settingsNotices); !settings)
+        problems << settings.message();
+    problems << settingsNotices;
+
+    auto intake = std::make_unique<IntakeWindow>(workspace);
+    intake->setAttribute(Qt::WA_QuitOnClose);
+    QObject::connect(intake.get(), &IntakeWindow::hidden, qApp, &QCoreApplication::quit);
+    intake->showIntake();
+    problems.removeAll(QString());
+    for (const QString &problem : problems)
+        MessageBox::showError(intake.get(), problem);
+    return intake;
+}
+
 void DestroyWindows()
 {
+    delete ImportWindow1;
+    ImportWindow1 = nullptr;
     delete IssueCostWindow1;
     IssueCostWindow1 = nullptr;
     delete RateCardDialog1;

@@ -71,6 +71,7 @@ void EditHistory::record(Step step)
 {
     m_importsTakenBack.clear();
     m_steps.erase(m_steps.begin() + qsizetype(m_standing), m_steps.end());
+    m_intakeOrders.resize(m_intakesStanding);
     m_steps.push_back(std::move(step));
     m_standing = m_steps.size();
     Q_EMIT changed();
@@ -96,9 +97,18 @@ void EditHistory::recordImport(int count)
     record({Edit::Import, count, {}});
 }
 
+void EditHistory::recordIntake(int index, const QString &orderNumber)
+{
+    record({Edit::Intake, index, {}});
+    m_intakeOrders.append(orderNumber);
+    m_intakesStanding = m_intakeOrders.size();
+}
+
 void EditHistory::clear()
 {
     std::vector<std::vector<StoredAd>>().swap(m_importsTakenBack);
+    m_intakeOrders.clear();
+    m_intakesStanding = 0;
     if (m_steps.empty())
         return;
     // Given back at once: a build may follow thousands of edits.
@@ -121,9 +131,21 @@ std::optional<EditHistory::Edit> EditHistory::nextRedo() const
     return m_steps[m_standing].edit;
 }
 
+QString EditHistory::nextUndoOrder() const
+{
+    return nextUndo() == Edit::Intake ? m_intakeOrders[m_intakesStanding - 1] : QString();
+}
+
+QString EditHistory::nextRedoOrder() const
+{
+    return nextRedo() == Edit::Intake ? m_intakeOrders[m_intakesStanding] : QString();
+}
+
 int EditHistory::apply(AdGridModel &ads, size_t at, bool back)
 {
     Step &step = m_steps[at];
+    if (step.edit == Edit::Intake)
+        m_intakesStanding += back ? -1 : 1;
     const int index = step.index;
     auto write = [&](const StoredAd &ad) {
         for (const AdList::Column column : {AdList::Runs, AdList::Text, AdList::Rubric})
@@ -158,7 +180,8 @@ int EditHistory::apply(AdGridModel &ads, size_t at, bool back)
         write(step.ad);
         step.ad = std::move(inList);
     } else if ((step.edit == Edit::Remove) == back) {
-        // Taking back a deletion, or making an addition again: the ad goes back in.
+        // Taking back a deletion, or making an addition (or an intake) again:
+        // the ad goes back in.
         ads.insertAd(index);
         write(step.ad);
         step.ad = StoredAd();
@@ -195,5 +218,8 @@ qsizetype EditHistory::heapBytes() const
         for (const StoredAd &ad : taken)
             bytes += ad.heapBytes();
     }
+    bytes += m_intakeOrders.capacity() * qsizetype(sizeof(QString));
+    for (const QString &number : m_intakeOrders)
+        bytes += number.capacity() * qsizetype(sizeof(QChar));
     return bytes;
 }

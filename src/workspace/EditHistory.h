@@ -3,6 +3,7 @@
 #include "data/AdList.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
@@ -51,7 +52,8 @@ public:
         Add,
         Change,
         Remove,
-        Import // ads appended at the end at once, taken back and made again whole
+        Import, // ads appended at the end at once, taken back and made again whole
+        Intake  // an ad appended with an order of the order book: an addition that names its order
     };
 
     using QObject::QObject;
@@ -63,11 +65,17 @@ public:
     void recordRemove(int index, StoredAd removed);
     // The last count ads of the list were appended by one import.
     void recordImport(int count);
+    // The ad at index was appended for the order with that number.
+    void recordIntake(int index, const QString &orderNumber);
     void clear();
 
     // The edit that undo() would take back, and the one redo() would make again.
     std::optional<Edit> nextUndo() const;
     std::optional<Edit> nextRedo() const;
+    // The order of the Intake step that undo() or redo() would apply; empty
+    // when the next step is no intake.
+    QString nextUndoOrder() const;
+    QString nextRedoOrder() const;
 
     // Takes back the last edit that stands (or makes again the last one taken
     // back) on ads and returns the row (0-based) it touched; that row may lie
@@ -103,4 +111,8 @@ private:
     // step keeps its count in index, and its ads here while it is taken back.
     std::vector<std::vector<StoredAd>> m_importsTakenBack;
     size_t m_standing = 0; // m_steps[0, m_standing) stand; the rest were taken back
+    // The order numbers of the Intake steps, in the order of their steps; the
+    // first m_intakesStanding belong to steps that stand.
+    QStringList m_intakeOrders;
+    qsizetype m_intakesStanding = 0;
 };

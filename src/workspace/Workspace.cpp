@@ -36,6 +36,7 @@ void Workspace::reset()
     m_adsFile = AdsFile();
     m_history.clear();
     m_lock.release();
+    m_orderBook.reset();
 }
 
 Status Workspace::setAdsPath(const QString &path)
@@ -322,17 +323,25 @@ Status Workspace::stepThroughHistory(bool back)
 {
     if (Status allowed = writable(); !allowed)
         return allowed;
-    if (!(back ? m_history.nextUndo() : m_history.nextRedo()))
+    const std::optional<EditHistory::Edit> next = back ? m_history.nextUndo() : m_history.nextRedo();
+    if (!next)
         return {};
-    const int touched = back ? m_history.undo(m_ads) : m_history.redo(m_ads);
-    if (Status saved = saveAds(); !saved) {
-        // The same step in the other direction restores the list exactly.
-        if (back)
-            m_history.redo(m_ads);
-        else
-            m_history.undo(m_ads);
-        return saved;
-    }
+    int touched = 0;
+    auto applyToList = [&]() -> Status {
+        touched = back ? m_history.undo(m_ads) : m_history.redo(m_ads);
+        if (Status saved = saveAds(); !saved) {
+            // The same step in the other direction restores the list exactly.
+            if (back)
+                m_history.redo(m_ads);
+            else
+                m_history.undo(m_ads);
+            return saved;
+        }
+        return {};
+    };
+    if (Status stepped = *next == EditHistory::Edit::Intake ? stepOrder(back, applyToList) : applyToList();
+        !stepped)
+        return stepped;
     m_currentRow = std::clamp(touched + 1, 1, std::max(1, m_ads.adCount()));
     return {};
 }

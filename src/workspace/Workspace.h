@@ -11,6 +11,8 @@
 #include "issue/Expiry.h"
 #include "issue/IssueArchive.h"
 #include "issue/IssueBuild.h"
+#include "issue/Renewal.h"
+#include "orders/OrderBook.h"
 #include "pricing/RateCard.h"
 #include "pricing/RateCardWatch.h"
 #include "workspace/EditHistory.h"
@@ -18,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class DocumentAssembler;
@@ -204,8 +208,55 @@ public:
     // was charged, and marks its record as taken back.
     Status takeBack(const IssueArchive::Record &record);
 
+    // The order book (OrderBook::fileName()) in the folder of the ads file,
+    // opened at the first call, again after a failure, and anew when the ads
+    // file has moved to another folder; or why it cannot be used. The ad list
+    // works without it.
+    Result<OrderBook *> orderBook();
+    // Takes an order at the counter. Its ad (text, rubric and runs of input)
+    // is refused as addAd() refuses an ad, changing nothing. Otherwise the
+    // order is recorded, its ad appended and the ads file rewritten: all of
+    // it or, on any failure, none of it (the order book and the list as they
+    // were). One step of the edit history (EditHistory::Edit::Intake): undo
+    // removes the ad and cancels the order (marked, never deleted), redo puts
+    // both back; a step the order book cannot follow changes nothing.
+    Result<Order> acceptOrder(const OrderInput &input);
+
+    // The receipt of an order, made from the receipt template of the working
+    // folder (the folder of the ads file: kReceiptTemplateName with ".docx",
+    // ".odt" or ".rtf", the first found) with its placeholders filled, into
+    // the folder kReceiptFolderName beside it as "<number>.<format>", and,
+    // when LibreOffice is there, as PDF beside it. whileWaiting is called
+    // while LibreOffice works (PdfExport::Options).
+    struct Receipt
+    {
+        QString document;
+        QString pdf;       // empty when none was made
+        QString pdfNotice; // why not, when LibreOffice was there but failed
+    };
+    static inline const QString kReceiptTemplateName = QStringLiteral("Квитанция");
+    static inline const QString kReceiptFolderName = QStringLiteral("Квитанции");
+    Result<Receipt> makeReceipt(const Order &order, const std::function<bool()> &whileWaiting = {});
+
+    // Whom to call about renewals: the ads the next issue prints for the last
+    // time and those the last issue used up, with their advertisers from the
+    // order book where an order matches the ad, otherwise telephones found in
+    // the texts (no order book is made for it). notice says what could not be read (the archive, the order
+    // book); the lists hold what could.
+    struct Renewals
+    {
+        QList<Renewal::Entry> lastInsertion;
+        QList<Renewal::Entry> ranOut;
+        QString notice;
+    };
+    Renewals renewals();
+
 private:
     void writeAd(int index, const ComposedAd &ad);
+    // The order book's side of undoing or redoing an Intake step: the order
+    // cancelled or accepted again together with applyToList (which changes
+    // the list and saves it).
+    Status stepOrder(bool back, const std::function<Status()> &applyToList);
     Status addRubricFiles(const QString &name);
     Status stepThroughHistory(bool back);
     void settleAfterKilledRuns();
@@ -224,4 +275,5 @@ private:
     AdsFile m_adsFile;
     EditHistory m_history;
     FileLock m_lock;
+    std::unique_ptr<OrderBook> m_orderBook;
 };

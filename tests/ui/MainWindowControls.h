@@ -55,6 +55,9 @@ struct MainWindowControls
     QAction *ListOrderItem;
     QAction *AlphabeticalOrderItem;
     QAction *IssueCostItem;
+    QAction *IntakeItem;
+    QAction *OrderReportsItem;
+    QAction *RenewalItem;
     QAction *UndoItem;
     QAction *RedoItem;
     QAction *FindItem;
@@ -113,6 +116,9 @@ inline const MainWindowControls &mainWindow()
                  namedChild<QAction>(w, "ListOrderItem"),
                  namedChild<QAction>(w, "AlphabeticalOrderItem"),
                  namedChild<QAction>(w, "IssueCostItem"),
+                 namedChild<QAction>(w, "IntakeItem"),
+                 namedChild<QAction>(w, "OrderReportsItem"),
+                 namedChild<QAction>(w, "RenewalItem"),
                  namedChild<QAction>(w, "UndoItem"),
                  namedChild<QAction>(w, "RedoItem"),
                  namedChild<QAction>(w, "FindItem"),

@@ -63,6 +63,9 @@ public:
     ~WorkingFolder()
     {
         DestroyWindows();
+        // What the workspace holds open in the folder (the order book) goes
+        // with it, before the program's end takes down what it relies on.
+        workspace().reset();
         MessageBox::captureForTests(nullptr);
         QDir::setCurrent(m_previous);
     }

@@ -410,7 +410,8 @@ void TestMainWindow::windowsAndCaptions()
                 captions << u"  "_s + item->text();
         }
     }
-    QCOMPARE(captions, (QStringList{u"Файл"_s, u"  Выход"_s, u"Рубрики"_s, u"  Добавить"_s, u"Директории"_s,
+    QCOMPARE(captions, (QStringList{u"Файл"_s, u"  Импорт объявлений…"_s, u"  Экспорт объявлений…"_s, u"  "_s,
+                                    u"  Выход"_s, u"Рубрики"_s, u"  Добавить"_s, u"Директории"_s,
                                     u"Справка"_s, u"  О программе"_s}));
 }
 

@@ -167,7 +167,9 @@ void TestRateCardDialog::sevenMenusFit()
                                   u"Заказы"_s, u"Справка"_s}));
     const QMenu *orders = namedChild<QMenu>(Form1, "OrdersMenu");
     QCOMPARE(bar->actions().at(5)->menu(), orders);
-    QCOMPARE(orders->actions(), (QList<QAction *>{mainWindow().RateCardItem, mainWindow().IssueCostItem}));
+    QCOMPARE(orders->actions(),
+             (QList<QAction *>{mainWindow().IntakeItem, mainWindow().RateCardItem, mainWindow().IssueCostItem,
+                               mainWindow().OrderReportsItem, mainWindow().RenewalItem}));
     QCOMPARE(mainWindow().RateCardItem->text(), u"Тарифы…"_s);
     QCOMPARE(mainWindow().IssueCostItem->text(), u"Стоимость выпусков…"_s);
 
