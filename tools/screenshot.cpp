@@ -144,6 +144,7 @@ int main(int argc, char **argv)
             intake->findChild<QComboBox *>(QStringLiteral("RubricBox"))->setCurrentText(QStringLiteral("Авто"));
             intake->findChild<QSpinBox *>(QStringLiteral("RunsSpin"))->setValue(runs);
             intake->findChild<QCheckBox *>(QStringLiteral("FrameCheck"))->setChecked(frame);
+            intake->findChild<QLineEdit *>(QStringLiteral("ClerkEdit"))->setText(QStringLiteral("Анна"));
         };
         fill(QStringLiteral("Продам ВАЗ-2107, 2005 г.в., на ходу, недорого. 8-912-345-67-89"), 2, false);
         intake->acceptClick();
@@ -162,5 +163,6 @@ int main(int argc, char **argv)
         }
     }
     DestroyWindows();
+    workspace.reset(); // the order book closed while Qt's database registry is there
     return saved ? 0 : 1;
 }
