@@ -110,7 +110,7 @@ IntakeWindow::IntakeWindow(Workspace &workspace, QWidget *parent)
     money->addWidget(buddyLabel(u"&Оплачено:"_s, PaidEdit));
     money->addWidget(PaidEdit);
     money->addWidget(PaymentFormBox);
-    form->addRow(buddyLabel(u"buddyLabel(u"Ц&ена:"_s, PriceEdit)Цена:"_s, PriceEdit), money);
+    form->addRow(buddyLabel(u"&Цена:"_s, PriceEdit), money);
     ClerkEdit = named(new QLineEdit(systemUser(), this), "ClerkEdit", u"Кассир"_s);
     form->addRow(u"&Кассир:"_s, ClerkEdit);
 
