@@ -3,17 +3,20 @@
 // a second name is given, the issue preview of the same folder; with a third,
 // the pages of its next issue (LibreOffice needed); with a fourth, "Стоимость
 // выпусков" after that issue is built; with a fifth, "Импорт объявлений" with
-// the sample table «Объявления с сайта.csv».
+// the sample table «Объявления с сайта.csv»; with a sixth, "Приём объявления"
+// with an earlier order of the advertiser found by telephone; with a seventh,
+// the first page of that order's receipt (LibreOffice needed).
 //
 //   cmake --build build --target screenshot &&
-//   build/tools/screenshot docs/screenshot.png docs/preview.png docs/pages.png docs/cost.png \
-//       docs/import.png
+//   build/tools/screenshot docs/screenshot.png docs/preview.png docs/pages.png docs/cost.png
+//       docs/import.png docs/intake.png docs/receipt.png   (on one line)
 //
 // Renders offscreen (no display needed) in a scratch copy of examples/.
 
 #include "ui/AdGridView.h"
 #include "ui/FileDialog.h"
 #include "ui/ImportWindow.h"
+#include "ui/IntakeWindow.h"
 #include "ui/IssueCostWindow.h"
 #include "ui/IssuePagesWindow.h"
 #include "ui/IssuePreviewWindow.h"
@@ -24,6 +27,11 @@
 #include "workspace/Workspace.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <poppler-qt6.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -36,9 +44,9 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 6) {
-        std::fprintf(stderr,
-                     "usage: screenshot OUTPUT.png [PREVIEW.png [PAGES.png [COST.png [IMPORT.png]]]]\n");
+    if (argc < 2 || argc > 8) {
+        std::fprintf(stderr, "usage: screenshot OUTPUT.png [PREVIEW.png [PAGES.png [COST.png [IMPORT.png "
+                             "[INTAKE.png [RECEIPT.png]]]]]]\n");
         return 2;
     }
     const QString output = QFile::decodeName(argv[1]);
@@ -53,7 +61,11 @@ int main(int argc, char **argv)
     const QString costTarget =
         argc >= 5 ? QFileInfo(QFile::decodeName(argv[4])).absoluteFilePath() : QString();
     const QString importTarget =
-        argc == 6 ? QFileInfo(QFile::decodeName(argv[5])).absoluteFilePath() : QString();
+        argc >= 6 ? QFileInfo(QFile::decodeName(argv[5])).absoluteFilePath() : QString();
+    const QString intakeTarget =
+        argc >= 7 ? QFileInfo(QFile::decodeName(argv[6])).absoluteFilePath() : QString();
+    const QString receiptTarget =
+        argc >= 8 ? QFileInfo(QFile::decodeName(argv[7])).absoluteFilePath() : QString();
 
     QTemporaryDir dir;
     const QDir examples(QStringLiteral(VERMATA_SOURCE_DIR "/examples"));
@@ -107,7 +119,7 @@ int main(int argc, char **argv)
         saved = saved && IssueCostWindow1->isVisible() && IssueCostWindow1->grab().save(costTarget, "PNG");
         IssueCostWindow1->hide();
     }
-    if (argc == 6) {
+    if (argc >= 6) {
         // The sample table chosen in "Файл > Импорт объявлений…".
         const QString table = QDir(dir.path()).filePath(QStringLiteral("Объявления с сайта.csv"));
         FileDialog::answerForTests([table](const FileDialog &) { return FileDialog::Answer{table, {}}; });
@@ -115,7 +127,42 @@ int main(int argc, char **argv)
         FileDialog::answerForTests({});
         QCoreApplication::processEvents();
         saved = saved && ImportWindow1->isVisible() && ImportWindow1->grab().save(importTarget, "PNG");
+        ImportWindow1->hide();
+    }
+    if (argc >= 7) {
+        // An order taken at the counter, then the same advertiser again with
+        // a new ad typed in: the earlier order listed, the price by the card.
+        Form1->findChild<QAction *>(QStringLiteral("IntakeItem"))->trigger();
+        QCoreApplication::processEvents();
+        auto *intake = Form1->findChild<IntakeWindow *>();
+        auto fill = [intake](const QString &text, int runs, bool frame) {
+            auto *telephone = intake->findChild<QLineEdit *>(QStringLiteral("TelephoneEdit"));
+            telephone->setText(QStringLiteral("+7 912 345-67-89"));
+            Q_EMIT telephone->textEdited(telephone->text());
+            intake->findChild<QLineEdit *>(QStringLiteral("NameEdit"))->setText(QStringLiteral("Иван Петров"));
+            intake->findChild<QPlainTextEdit *>(QStringLiteral("TextEdit"))->setPlainText(text);
+            intake->findChild<QComboBox *>(QStringLiteral("RubricBox"))->setCurrentText(QStringLiteral("Авто"));
+            intake->findChild<QSpinBox *>(QStringLiteral("RunsSpin"))->setValue(runs);
+            intake->findChild<QCheckBox *>(QStringLiteral("FrameCheck"))->setChecked(frame);
+            intake->findChild<QLineEdit *>(QStringLiteral("ClerkEdit"))->setText(QStringLiteral("Анна"));
+        };
+        fill(QStringLiteral("Продам ВАЗ-2107, 2005 г.в., на ходу, недорого. 8-912-345-67-89"), 2, false);
+        intake->acceptClick();
+        const std::optional<Order> first = intake->lastOrder();
+        fill(QStringLiteral("Продам гараж в кооперативе «Северный», 6×4 м, свет, погреб."), 3, true);
+        QCoreApplication::processEvents();
+        saved = saved && first && intake->isVisible() && intake->grab().save(intakeTarget, "PNG");
+        if (argc >= 8 && saved) {
+            const Result<Workspace::Receipt> receipt = workspace.makeReceipt(*first);
+            std::unique_ptr<Poppler::Document> pdf(
+                receipt && !receipt->pdf.isEmpty() ? Poppler::Document::load(receipt->pdf).release() : nullptr);
+            std::unique_ptr<Poppler::Page> page(pdf ? pdf->page(0).release() : nullptr);
+            saved = page && page->renderToImage(110, 110).save(receiptTarget, "PNG");
+            if (!receipt)
+                std::fprintf(stderr, "%s\n", qPrintable(receipt.status().message()));
+        }
     }
     DestroyWindows();
+    workspace.reset(); // the order book closed while Qt's database registry is there
     return saved ? 0 : 1;
 }

@@ -189,6 +189,16 @@ Result<QList<Record>> list(const QString &adsPath)
     return records;
 }
 
+Result<int> nextNumber(const QString &adsPath)
+{
+    const Result<QList<Record>> records = list(adsPath);
+    if (!records)
+        return records.status();
+    return int(std::count_if(records->cbegin(), records->cend(),
+                             [](const Record &record) { return !record.takenBackAt; })) +
+           1;
+}
+
 Result<std::optional<Record>> lastStanding(const QString &adsPath)
 {
     const Result<QList<Record>> records = list(adsPath);

@@ -69,6 +69,11 @@ Result<QList<Record>> list(const QString &adsPath);
 // The newest record not taken back yet, if any.
 Result<std::optional<Record>> lastStanding(const QString &adsPath);
 
+// The number the next issue built beside adsPath will have: one more than the
+// records not taken back. It is the number `--web --issue N` chooses the
+// issue by once its record is written (1 is the oldest standing issue).
+Result<int> nextNumber(const QString &adsPath);
+
 // The ads file's bytes before the recorded issue was charged.
 Result<QByteArray> adsBeforeExpiry(const Record &record);
 

@@ -356,7 +356,7 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
     if (Status s = fillBuckets(ads, adRubrics); !s)
         return s;
 
-    Status built = engine.OpenTemplate(files.templateFile);
+    Status built = engine.OpenTemplate(files.templateFile, typesetting.placeholders);
     if (built)
         built = layOut(rubricLines, engine, report, typesetting);
     if (Status finished = finishDocument(engine, built, files.target); !finished)
@@ -364,6 +364,14 @@ Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine,
     if (report)
         report->rubricList = list.value();
     return {};
+}
+
+QHash<QString, QString> issuePlaceholders(const QDate &date, std::optional<int> number)
+{
+    QHash<QString, QString> values{{u"дата"_s, date.toString(u"dd.MM.yyyy"_s)}};
+    if (number)
+        values.insert(u"номер выпуска"_s, QString::number(*number));
+    return values;
 }
 
 Status finishDocument(DocumentAssembler &engine, Status built, const QString &target)

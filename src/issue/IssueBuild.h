@@ -5,10 +5,13 @@
 #include "issue/AdOrder.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class DocumentAssembler;
@@ -100,9 +103,19 @@ struct Typesetting
 {
     int leadWords = 1;                           // how many first words of an ad are set off (0: none)
     AdOrder::Order order = AdOrder::Order::List; // of each rubric's ads in the document
+    // The template's placeholders filled before the ads are appended (see
+    // issuePlaceholders() and fillPlaceholders in word/Placeholders.h). A
+    // template that holds none of them gives exactly the document it gave
+    // without them.
+    QHash<QString, QString> placeholders;
 };
 Status typeset(const AdList &ads, const Files &files, DocumentAssembler &engine, Report *report = nullptr,
                const Typesetting &typesetting = {});
+
+// The placeholders an issue template may hold, filled at each build: «{дата}»
+// the day of the build (dd.MM.yyyy) and «{номер выпуска}» the issue's number
+// in the archive (IssueArchive::nextNumber), when it is known.
+QHash<QString, QString> issuePlaceholders(const QDate &date, std::optional<int> number);
 
 // The paragraphs of an issue, as every way of typesetting it appends them: a
 // rubric's heading (paragraph style «Рубрика» where the template has it) and

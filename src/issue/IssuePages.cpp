@@ -19,7 +19,7 @@ Status typesetPlan(const IssuePlan::Plan &plan, const AdList &ads, const QString
                    const QString &target, DocumentAssembler &engine,
                    const IssueBuild::Typesetting &typesetting)
 {
-    Status built = engine.OpenTemplate(templateFile);
+    Status built = engine.OpenTemplate(templateFile, typesetting.placeholders);
     const int leadWords = built ? IssueBuild::leadWordsIn(engine, typesetting) : 0;
     QString text;
     for (const IssuePlan::Section &section : plan.sections) {

@@ -47,6 +47,12 @@ IntakeWindow::IntakeWindow(Workspace &workspace, QWidget *parent)
     resize(620, 640);
 
     auto *form = new QFormLayout;
+    // A row whose field is a layout gets its label's buddy here.
+    auto buddyLabel = [this](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
     auto named = [this](auto *widget, const char *name, const QString &accessible) {
         widget->setObjectName(QString::fromLatin1(name));
         widget->setAccessibleName(accessible);
@@ -89,7 +95,7 @@ IntakeWindow::IntakeWindow(Workspace &workspace, QWidget *parent)
     runs->addWidget(SetOffCheck);
     runs->addWidget(FrameCheck);
     runs->addStretch(1);
-    form->addRow(u"&Выходы:"_s, runs);
+    form->addRow(buddyLabel(u"&Выходы:"_s, RunsSpin), runs);
     CountLabel = named(new QLabel(this), "CountLabel", u"Подсчёт"_s);
     CountLabel->setWordWrap(true);
     form->addRow(QString(), CountLabel);
@@ -101,10 +107,10 @@ IntakeWindow::IntakeWindow(Workspace &workspace, QWidget *parent)
         PaymentFormBox->addItem(paymentFormName(way), int(way));
     auto *money = new QHBoxLayout;
     money->addWidget(PriceEdit);
-    money->addWidget(new QLabel(u"Оплачено:"_s, this));
+    money->addWidget(buddyLabel(u"&Оплачено:"_s, PaidEdit));
     money->addWidget(PaidEdit);
     money->addWidget(PaymentFormBox);
-    form->addRow(u"Ц&ена:"_s, money);
+    form->addRow(buddyLabel(u"&Цена:"_s, PriceEdit), money);
     ClerkEdit = named(new QLineEdit(systemUser(), this), "ClerkEdit", u"Кассир"_s);
     form->addRow(u"&Кассир:"_s, ClerkEdit);
 
@@ -256,7 +262,9 @@ void IntakeWindow::recount()
     const Result<std::optional<RateCard>> &card = m_workspace.rateCard();
     const QString text = joinedText();
     const AdSummary summary = summariseAd(text, RubricBox->currentText(), RunsSpin->value(), card);
-    CountLabel->setText(summary.line);
+    // The words and characters of the counter line; the price is the
+    // order's, with its enhancements, as the card gives it.
+    QString line = summary.line.section(u" · "_s, 0, 0);
     CountLabel->setToolTip(summary.detail);
 
     m_priceByCard = false;
@@ -269,8 +277,17 @@ void IntakeWindow::recount()
             PriceEdit->setText(price->total.toString());
             if (!m_paidTyped)
                 PaidEdit->setText(price->total.toString());
+            line += u" · выход %1 · заказ %2"_s.arg(price->perInsertion.toDisplayString(),
+                                                   price->total.toDisplayString());
+            if (price->overLimitBy > 0)
+                line += u" · длиннее предела на %1 зн."_s.arg(price->overLimitBy);
+        } else {
+            line = summary.line;
         }
+    } else {
+        line = summary.line;
     }
+    CountLabel->setText(line);
     // Without a card that prices the ad the clerk types the price.
     PriceEdit->setReadOnly(m_priceByCard);
 }

@@ -51,7 +51,7 @@ qsizetype findPlaceholder(const QString &text, qsizetype from, const Placeholder
         if (text[close] == u'{')
             continue;
         name = text.mid(open + 1, close - open - 1);
-        if (values.contains(name)) {
+        if (!name.contains(kBarrier) && values.contains(name)) {
             end = close + 1;
             return open;
         }
@@ -651,7 +651,9 @@ Status scanRtf(const QByteArray &bytes, RtfScan &scan, const QString &shown)
                 i += 2;
             }
         } else if (c == '\r' || c == '\n') {
-            ++i; // line ends in RTF are not text
+            // Line ends are not text, but they do end a control word.
+            afterBareWord = false;
+            ++i;
         } else {
             character(cyrillic ? Cp1251::toUnicode(uchar(c)) : char16_t(uchar(c)), i, i + 1);
             afterBareWord = false;

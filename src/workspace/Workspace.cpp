@@ -139,7 +139,11 @@ Status Workspace::loadSettings(QStringList *warnings)
 
 IssueBuild::Typesetting Workspace::typesetting() const
 {
-    return {m_leadWords, m_adOrder};
+    // An archive that cannot be read leaves «{номер выпуска}» as it stands.
+    const Result<int> number = IssueArchive::nextNumber(m_adsPath);
+    return {m_leadWords, m_adOrder,
+            IssueBuild::issuePlaceholders(QDate::currentDate(),
+                                          number ? std::optional<int>(number.value()) : std::nullopt)};
 }
 
 Status Workspace::saveAdOrder(AdOrder::Order order)

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void valuesAreNotSearched_data();
     void valuesAreNotSearched();
     void otherFilesAreRefused();
+    void sampleReceipt_data();
+    void sampleReceipt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -103,6 +105,9 @@ void TestPlaceholders::filledAsReadersShowIt_data()
     QTest::newRow("odt by odfpy") << u"placeholders.odt"_s << u"odt"_s;
     QTest::newRow("odt by LibreOffice") << u"placeholders.odt"_s << u"libreoffice"_s;
     QTest::newRow("rtf by LibreOffice") << u"placeholders.rtf"_s << u"libreoffice"_s;
+    QTest::newRow("LibreOffice's docx by python-docx") << u"libreoffice-placeholders.docx"_s << u"docx"_s;
+    QTest::newRow("LibreOffice's rtf by LibreOffice")
+        << u"libreoffice-placeholders.rtf"_s << u"libreoffice"_s;
 }
 
 // Every placeholder the map names is filled wherever it stands and however it
@@ -217,6 +222,54 @@ void TestPlaceholders::otherFilesAreRefused()
     QVERIFY(!fillTemplateFile(m_dir->filePath(u"нет такого.docx"_s), m_dir->filePath(u"out.docx"_s), values)
                  .ok());
     QVERIFY(!QFile::exists(m_dir->filePath(u"out.docx"_s)));
+}
+
+void TestPlaceholders::sampleReceipt_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("python-docx") << u"docx"_s;
+    QTest::newRow("LibreOffice") << u"libreoffice"_s;
+}
+
+// The sample working folder's receipt template, made by
+// tools/make_receipt_template.py, holds every placeholder once.
+void TestPlaceholders::sampleReceipt()
+{
+    QFETCH(QString, reader);
+    const QString output = m_dir->filePath(u"Квитанция.docx"_s);
+    const Status filled = fillTemplateFile(QStringLiteral(VERMATA_SOURCE_DIR "/examples/Квитанция.docx"),
+                                           output, receiptValues());
+    QVERIFY2(filled.ok(), qPrintable(filled.message()));
+    QList<QStringList> paragraphs;
+    QString error;
+    QVERIFY2(readFilled(reader, output, paragraphs, error), qPrintable(error));
+    QStringList texts;
+    for (const QStringList &paragraph : std::as_const(paragraphs)) {
+        if (!paragraph[0].isEmpty())
+            texts << paragraph[0];
+    }
+    const QStringList expected = {
+        u"Квитанция № 17"_s,
+        u"от 13.12.2026"_s,
+        u"Рекламодатель: "_s + kAdvertiser,
+        u"Телефон: +7 (900) 123-45-67"_s,
+        u"Текст объявления"_s,
+        u"Продаю дом.\nТорг уместен."_s,
+        u"Рубрика"_s,
+        u"Недвижимость"_s,
+        u"Выходы"_s,
+        u"3"_s,
+        u"Цена"_s,
+        u"121,50 руб."_s,
+        u"Оплачено"_s,
+        u"121,50 руб."_s,
+        u"Сумма прописью: сто двадцать один рубль 50 копеек"_s,
+        u"Кассир ____________________ Иванова  И. И."_s,
+        u"(подпись)"_s,
+        u"Редакция газеты — приём частных объявлений"_s,
+        u"Сохраните квитанцию до выхода последнего номера с объявлением."_s,
+    };
+    QCOMPARE(texts, expected);
 }
 
 QTEST_GUILESS_MAIN(TestPlaceholders)
