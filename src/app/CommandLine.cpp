@@ -92,6 +92,10 @@ const QString kHelp = uR"(Использование / Usage:
   vermata --version             версия программы / the program's version
 
 Ключи / options:
+  --orders АДРЕС    книга заказов на сервере PostgreSQL (postgresql://сервер/база) вместо
+                    «книга заказов» в Вермата.ini; годится и для окна / the order book
+                    on a PostgreSQL server instead of "книга заказов" in Вермата.ini;
+                    also for the window
   --ads ПУТЬ        файл объявлений (по умолчанию x.txt) / ads file (default x.txt)
   --rubrics ПУТЬ    список рубрик (по умолчанию Рубрики.txt) / rubric list (default Рубрики.txt)
   --template ПУТЬ   шаблон (по умолчанию Шаблон.doc) / template (default Шаблон.doc)
@@ -145,6 +149,8 @@ qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
     const QString &argument = arguments[i];
     if (argument == kDesktopStartOption || argument == kIntakeOption)
         return 1;
+    if (argument == kOrdersOption)
+        return std::min<qsizetype>(2, arguments.size() - i);
     // Qt reads "--platform" as "-platform".
     const QStringView option = argument.startsWith(u"--"_s) ? QStringView(argument).sliced(1) : argument;
     if (kQtFlags.contains(option) || option.startsWith(u"-qmljsdebugger="_s))
@@ -176,15 +182,18 @@ bool savePdf(const QString &adsPath, QTextStream &out, QTextStream &err)
 // "--report takings DAY", "--report period|advertisers FROM TO": the order
 // book's report printed, and with csvPath also written there. The book is
 // never made for a report: without one there is nothing to report.
-int printOrderReport(const QString &adsPath, const QString &kind, const QDate &from, const QDate &to,
+int printOrderReport(Workspace &workspace, const QString &kind, const QDate &from, const QDate &to,
                      const QString &csvPath, QTextStream &out, QTextStream &err)
 {
-    const QString path = QFileInfo(adsPath).absoluteDir().filePath(OrderBook::fileName());
-    if (!QFileInfo::exists(path)) {
-        err << u"Книги заказов «%1» нет: заказы ещё не принимались."_s.arg(path) << Qt::endl;
+    // The settings file may name the desk's server.
+    QStringList settingsNotices;
+    (void)workspace.loadSettings(&settingsNotices);
+    const QString location = workspace.orderBookLocation();
+    if (!Workspace::isServerLocation(location) && !QFileInfo::exists(location)) {
+        err << u"Книги заказов «%1» нет: заказы ещё не принимались."_s.arg(location) << Qt::endl;
         return Failed;
     }
-    Result<std::unique_ptr<OrderBook>> book = OrderBook::open(path);
+    const Result<OrderBook *> book = workspace.orderBook();
     if (!book) {
         err << messageForDisplay(book.status().message()) << Qt::endl;
         return Failed;
@@ -227,7 +236,7 @@ int printOrderReport(const QString &adsPath, const QString &kind, const QDate &f
 
 // "--report issues FROM TO": the report printed, and with csvPath also
 // written there.
-int printReport(const QString &adsPath, const QStringList &values, const QString &csvPath, QTextStream &out,
+int printReport(Workspace &workspace, const QStringList &values, const QString &csvPath, QTextStream &out,
                 QTextStream &err)
 {
     if (!kReports.contains(values[0])) {
@@ -249,7 +258,8 @@ int printReport(const QString &adsPath, const QStringList &values, const QString
         return UsageError;
     }
     if (values[0] != u"issues"_s)
-        return printOrderReport(adsPath, values[0], from.value(), to.value(), csvPath, out, err);
+        return printOrderReport(workspace, values[0], from.value(), to.value(), csvPath, out, err);
+    const QString &adsPath = workspace.adsPath();
     const Result<IssueCostReport::Report> report = IssueCostReport::read(adsPath, from.value(), to.value());
     if (!report) {
         err << u"Записи о выпусках «%1» не читаются: %2"_s.arg(IssueArchive::folderFor(adsPath),
@@ -495,6 +505,15 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
                     << Qt::endl;
                 return UsageError;
             }
+        } else if (argument == kOrdersOption && i + 1 < arguments.size()) {
+            const QString location = arguments[++i];
+            if (!Workspace::isServerLocation(location)) {
+                err << u"Ключ --orders принимает адрес сервера книги заказов вида postgresql://сервер/база, а не "
+                       u"«%1». Справка: vermata --help"_s.arg(location)
+                    << Qt::endl;
+                return UsageError;
+            }
+            workspace.setOrderBookLocation(location);
         } else if (const qsizetype length = windowOptionLength(arguments, i); length > 0) {
             if (windowOption.isEmpty())
                 windowOption = argument;
@@ -539,7 +558,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return UsageError;
     }
     if (command == u"--report"_s)
-        return printReport(workspace.adsPath(), reportValues, csvPath, out, err);
+        return printReport(workspace, reportValues, csvPath, out, err);
 
     if (command == u"--version"_s) {
         out << u"vermata (Вермата) "_s << QStringLiteral(VERMATA_VERSION) << u'\n';

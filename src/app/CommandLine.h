@@ -28,6 +28,9 @@ enum ExitStatus
 // The window option that opens the counter's intake window alone
 // ("Приём объявления") in the current folder instead of the editor.
 inline const QString kIntakeOption = QStringLiteral("--intake");
+// The option, followed by a server's address, that puts the order book on a
+// PostgreSQL server for this run (also for the window).
+inline const QString kOrdersOption = QStringLiteral("--orders");
 
 // True when arguments (without the program name) ask for the command line
 // rather than the window: when one starts with "-" and is not an option of the

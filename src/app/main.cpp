@@ -30,6 +30,18 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(kDesktopStartOption))
         EnterDesktopFolder();
     Workspace workspace;
+    // "--orders ADDRESS": the desk's server for this run.
+    if (const qsizetype at = app.arguments().indexOf(CommandLine::kOrdersOption); at >= 0) {
+        const QString location = app.arguments().value(at + 1);
+        if (!Workspace::isServerLocation(location)) {
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QStringLiteral("Ключ --orders принимает адрес сервера книги заказов вида "
+                                                   "postgresql://сервер/база, а не «%1».")
+                                        .arg(location)));
+            return CommandLine::UsageError;
+        }
+        workspace.setOrderBookLocation(location);
+    }
     if (app.arguments().contains(CommandLine::kIntakeOption)) {
         // At a counter: the intake window alone, the program ending with it.
         std::unique_ptr<QWidget> intake = CreateIntakeWindowAlone(workspace);

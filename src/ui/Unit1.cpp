@@ -188,6 +188,12 @@ void TForm1::buildMenu()
     IssueCostItem = ordersMenu->addAction(QStringLiteral("Стоимость выпусков…"));
     OrderReportsItem = ordersMenu->addAction(QStringLiteral("Отчёты…"));
     RenewalItem = ordersMenu->addAction(QStringLiteral("Продление…"));
+    // Only a desk whose order book is on a server has orders waiting.
+    TakeOrdersItem = ordersMenu->addAction(QStringLiteral("Забрать новые"));
+    TakeOrdersItem->setVisible(false);
+    m_waitingOrdersTimer = new QTimer(this);
+    m_waitingOrdersTimer->setInterval(60'000);
+    connect(m_waitingOrdersTimer, &QTimer::timeout, this, &TForm1::refreshWaitingOrders);
     QMenu *N6 = menuBar()->addMenu(QStringLiteral("Справка"));
     N7 = N6->addAction(QStringLiteral("О программе"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -211,7 +217,8 @@ void TForm1::buildMenu()
                  {IssueCostItem, "IssueCostItem"},
                  {IntakeItem, "IntakeItem"},
                  {OrderReportsItem, "OrderReportsItem"},
-                 {RenewalItem, "RenewalItem"}});
+                 {RenewalItem, "RenewalItem"},
+                 {TakeOrdersItem, "TakeOrdersItem"}});
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(ImportAdsItem, &QAction::triggered, this, &TForm1::importRequested);
@@ -231,6 +238,7 @@ void TForm1::buildMenu()
     connect(IntakeItem, &QAction::triggered, this, &TForm1::intakeRequested);
     connect(OrderReportsItem, &QAction::triggered, this, &TForm1::orderReportsRequested);
     connect(RenewalItem, &QAction::triggered, this, &TForm1::renewalRequested);
+    connect(TakeOrdersItem, &QAction::triggered, this, &TForm1::TakeOrdersItemClick);
 }
 
 namespace {
@@ -834,5 +842,43 @@ void TForm1::changeEvent(QEvent *event)
     // The rate card may have been edited meanwhile, by hand or in its dialog.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && CounterLine)
         updateCounterLine();
+    // So may the orders waiting on the server: counted again, at most every few seconds.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && TakeOrdersItem &&
+        (!m_waitingCounted.isValid() || m_waitingCounted.hasExpired(5000)))
+        refreshWaitingOrders();
     QMainWindow::changeEvent(event);
+}
+
+void TForm1::refreshWaitingOrders()
+{
+    const bool shared = Workspace::isServerLocation(m_workspace.orderBookLocation());
+    TakeOrdersItem->setVisible(shared);
+    if (!shared) {
+        m_waitingOrdersTimer->stop();
+        return;
+    }
+    if (!m_waitingOrdersTimer->isActive())
+        m_waitingOrdersTimer->start();
+    m_waitingCounted.start();
+    const Result<int> waiting = m_workspace.waitingOrders();
+    if (!waiting) {
+        TakeOrdersItem->setText(QStringLiteral("Забрать новые (сервер недоступен)"));
+        TakeOrdersItem->setToolTip(messageForDisplay(waiting.status().message()));
+        TakeOrdersItem->setEnabled(false);
+        return;
+    }
+    TakeOrdersItem->setText(QStringLiteral("Забрать новые (%1)").arg(waiting.value()));
+    TakeOrdersItem->setToolTip(QStringLiteral("Добавить в список объявления заказов, принятых на других компьютерах"));
+    TakeOrdersItem->setEnabled(waiting.value() > 0);
+}
+
+void TForm1::TakeOrdersItemClick()
+{
+    const Result<int> taken = m_workspace.takeWaitingOrders();
+    if (!taken)
+        reportFailure(Status::failure(QStringLiteral("Новые заказы не забраны: ") + taken.status().message(),
+                                      taken.status().code()));
+    else
+        MessageBox::showInformation(this, QStringLiteral("Забрано заказов: %1.").arg(taken.value()));
+    refreshWaitingOrders();
 }

@@ -3,6 +3,7 @@
 #include "files/Status.h"
 #include "workspace/Workspace.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class AdGridView;
@@ -66,6 +67,11 @@ public:
     // settings file; when that fails, the message says why and the check mark
     // goes back to the order in force.
     void AdOrderItemClick(QAction *item);
+    // "Забрать новые (N)": the orders waiting on the server taken into the list.
+    void TakeOrdersItemClick();
+    // Counts the orders waiting on the server into the item's text; hides the
+    // item unless the order book is on a server.
+    void refreshWaitingOrders();
 
     // Makes row (1-based) the grid's current row as a click on it would: the
     // memo shows its text, CurrentRow follows, and the grid scrolls to it.
@@ -156,6 +162,7 @@ private:
     QAction *IntakeItem = nullptr;           // Заказы > Приём…
     QAction *OrderReportsItem = nullptr;     // Заказы > Отчёты…
     QAction *RenewalItem = nullptr;          // Заказы > Продление…
+    QAction *TakeOrdersItem = nullptr;       // Заказы > Забрать новые (N), on a shared desk only
     QAction *IssuePagesAction = nullptr;     // Выпуск > Страницы выпуска…
     QAction *ListOrderItem = nullptr; // Выпуск > Порядок объявлений > Как в списке
     QAction *AlphabeticalOrderItem = nullptr; // Выпуск > Порядок объявлений > По алфавиту
@@ -193,6 +200,8 @@ private:
     QString m_rubricShown; // the selector's text while rubrics are being added
     // Screen readers hear the counter line once typing pauses, not on every key.
     QTimer *m_announceCounter = nullptr;
+    QTimer *m_waitingOrdersTimer = nullptr; // counts the orders waiting on the server every minute
+    QElapsedTimer m_waitingCounted;         // since they were last counted
 };
 
 // The main window's font: bold fixed-pitch Cyrillic, 13 pixels high.

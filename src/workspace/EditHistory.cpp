@@ -71,7 +71,7 @@ void EditHistory::record(Step step)
 {
     m_importsTakenBack.clear();
     m_steps.erase(m_steps.begin() + qsizetype(m_standing), m_steps.end());
-    m_intakeOrders.resize(m_intakesStanding);
+    m_stepOrders.resize(m_orderStepsStanding);
     m_steps.push_back(std::move(step));
     m_standing = m_steps.size();
     Q_EMIT changed();
@@ -100,15 +100,22 @@ void EditHistory::recordImport(int count)
 void EditHistory::recordIntake(int index, const QString &orderNumber)
 {
     record({Edit::Intake, index, {}});
-    m_intakeOrders.append(orderNumber);
-    m_intakesStanding = m_intakeOrders.size();
+    m_stepOrders.append({orderNumber});
+    m_orderStepsStanding = m_stepOrders.size();
+}
+
+void EditHistory::recordTake(const QStringList &orderNumbers)
+{
+    record({Edit::Take, int(orderNumbers.size()), {}});
+    m_stepOrders.append(orderNumbers);
+    m_orderStepsStanding = m_stepOrders.size();
 }
 
 void EditHistory::clear()
 {
     std::vector<std::vector<StoredAd>>().swap(m_importsTakenBack);
-    m_intakeOrders.clear();
-    m_intakesStanding = 0;
+    m_stepOrders.clear();
+    m_orderStepsStanding = 0;
     if (m_steps.empty())
         return;
     // Given back at once: a build may follow thousands of edits.
@@ -131,28 +138,37 @@ std::optional<EditHistory::Edit> EditHistory::nextRedo() const
     return m_steps[m_standing].edit;
 }
 
-QString EditHistory::nextUndoOrder() const
+namespace {
+
+bool namesOrders(std::optional<EditHistory::Edit> edit)
 {
-    return nextUndo() == Edit::Intake ? m_intakeOrders[m_intakesStanding - 1] : QString();
+    return edit == EditHistory::Edit::Intake || edit == EditHistory::Edit::Take;
 }
 
-QString EditHistory::nextRedoOrder() const
+} // namespace
+
+QStringList EditHistory::nextUndoOrders() const
 {
-    return nextRedo() == Edit::Intake ? m_intakeOrders[m_intakesStanding] : QString();
+    return namesOrders(nextUndo()) ? m_stepOrders[m_orderStepsStanding - 1] : QStringList();
+}
+
+QStringList EditHistory::nextRedoOrders() const
+{
+    return namesOrders(nextRedo()) ? m_stepOrders[m_orderStepsStanding] : QStringList();
 }
 
 int EditHistory::apply(AdGridModel &ads, size_t at, bool back)
 {
     Step &step = m_steps[at];
-    if (step.edit == Edit::Intake)
-        m_intakesStanding += back ? -1 : 1;
+    if (namesOrders(step.edit))
+        m_orderStepsStanding += back ? -1 : 1;
     const int index = step.index;
     auto write = [&](const StoredAd &ad) {
         for (const AdList::Column column : {AdList::Runs, AdList::Text, AdList::Rubric})
             ads.setRawCell(index, column, ad.field(column));
     };
 
-    if (step.edit == Edit::Import) {
+    if (step.edit == Edit::Import || step.edit == Edit::Take) {
         // Every later step is taken back first, so the imported ads are the
         // list's last ones.
         const int count = step.index;
@@ -218,8 +234,11 @@ qsizetype EditHistory::heapBytes() const
         for (const StoredAd &ad : taken)
             bytes += ad.heapBytes();
     }
-    bytes += m_intakeOrders.capacity() * qsizetype(sizeof(QString));
-    for (const QString &number : m_intakeOrders)
-        bytes += number.capacity() * qsizetype(sizeof(QChar));
+    bytes += m_stepOrders.capacity() * qsizetype(sizeof(QStringList));
+    for (const QStringList &numbers : m_stepOrders) {
+        bytes += numbers.capacity() * qsizetype(sizeof(QString));
+        for (const QString &number : numbers)
+            bytes += number.capacity() * qsizetype(sizeof(QChar));
+    }
     return bytes;
 }

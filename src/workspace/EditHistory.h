@@ -53,7 +53,8 @@ public:
         Change,
         Remove,
         Import, // ads appended at the end at once, taken back and made again whole
-        Intake  // an ad appended with an order of the order book: an addition that names its order
+        Intake, // an ad appended with an order of the order book: an addition that names its order
+        Take    // the ads of orders taken from a shared order book, appended at once: an import that names its orders
     };
 
     using QObject::QObject;
@@ -67,15 +68,18 @@ public:
     void recordImport(int count);
     // The ad at index was appended for the order with that number.
     void recordIntake(int index, const QString &orderNumber);
+    // The last ads of the list were appended for the orders with these
+    // numbers, one ad an order.
+    void recordTake(const QStringList &orderNumbers);
     void clear();
 
     // The edit that undo() would take back, and the one redo() would make again.
     std::optional<Edit> nextUndo() const;
     std::optional<Edit> nextRedo() const;
-    // The order of the Intake step that undo() or redo() would apply; empty
-    // when the next step is no intake.
-    QString nextUndoOrder() const;
-    QString nextRedoOrder() const;
+    // The orders of the Intake or Take step that undo() or redo() would
+    // apply; none when the next step has no orders.
+    QStringList nextUndoOrders() const;
+    QStringList nextRedoOrders() const;
 
     // Takes back the last edit that stands (or makes again the last one taken
     // back) on ads and returns the row (0-based) it touched; that row may lie
@@ -111,8 +115,8 @@ private:
     // step keeps its count in index, and its ads here while it is taken back.
     std::vector<std::vector<StoredAd>> m_importsTakenBack;
     size_t m_standing = 0; // m_steps[0, m_standing) stand; the rest were taken back
-    // The order numbers of the Intake steps, in the order of their steps; the
-    // first m_intakesStanding belong to steps that stand.
-    QStringList m_intakeOrders;
-    qsizetype m_intakesStanding = 0;
+    // The order numbers of the Intake and Take steps, in the order of their
+    // steps; the first m_orderStepsStanding belong to steps that stand.
+    QList<QStringList> m_stepOrders;
+    qsizetype m_orderStepsStanding = 0;
 };

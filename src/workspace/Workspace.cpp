@@ -37,6 +37,8 @@ void Workspace::reset()
     m_history.clear();
     m_lock.release();
     m_orderBook.reset();
+    m_orderBookLocation.clear();
+    m_orderBookLocationGiven = false;
 }
 
 Status Workspace::setAdsPath(const QString &path)
@@ -127,9 +129,20 @@ Status Workspace::loadSettings(QStringList *warnings)
     m_adOrder = order == 1 ? AdOrder::Order::Alphabetical : AdOrder::Order::List;
     QString badLeadWords;
     m_leadWords = settings->number(kLeadWordsKey, 0, kMaxLeadWords, 1, &badLeadWords);
+    QString badOrderBook;
+    if (!m_orderBookLocationGiven) {
+        const QString location = settings->value(kOrderBookKey).value_or(QString()).trimmed();
+        if (location.isEmpty() || isServerLocation(location))
+            m_orderBookLocation = location;
+        else
+            badOrderBook = u"Файл настроек «%1»: у ключа «%2» значение «%3», а должен быть адрес сервера вида "
+                           u"postgresql://сервер/база. Пока используется книга заказов «%4» рядом с файлом "
+                           u"объявлений."_s.arg(SettingsFile::kFileName, kOrderBookKey, location,
+                                                 OrderBook::fileName());
+    }
     if (warnings) {
         *warnings << settings->unreadableLines();
-        for (const QString &bad : {badOrder, badLeadWords}) {
+        for (const QString &bad : {badOrder, badLeadWords, badOrderBook}) {
             if (!bad.isEmpty())
                 *warnings << bad;
         }
@@ -339,8 +352,8 @@ Status Workspace::stepThroughHistory(bool back)
         }
         return {};
     };
-    if (Status stepped = *next == EditHistory::Edit::Intake ? stepOrder(back, applyToList) : applyToList();
-        !stepped)
+    const bool withOrders = *next == EditHistory::Edit::Intake || *next == EditHistory::Edit::Take;
+    if (Status stepped = withOrders ? stepOrders(back, *next, applyToList) : applyToList(); !stepped)
         return stepped;
     m_currentRow = std::clamp(touched + 1, 1, std::max(1, m_ads.adCount()));
     return {};

@@ -113,6 +113,10 @@ public:
     Status loadSettings(QStringList *warnings = nullptr);
     static inline const QString kOrderKey = QStringLiteral("порядок");
     static inline const QString kLeadWordsKey = QStringLiteral("первые слова");
+    // The order book of a shared desk: a PostgreSQL server's address
+    // ("postgresql://desk-server/ads"); without it the order book is the file
+    // OrderBook::fileName() beside the ads file.
+    static inline const QString kOrderBookKey = QStringLiteral("книга заказов");
     static constexpr int kMaxLeadWords = 10;
 
     // The names of the rubric list file at rubricsPath. notice, when given,
@@ -208,19 +212,40 @@ public:
     // was charged, and marks its record as taken back.
     Status takeBack(const IssueArchive::Record &record);
 
-    // The order book (OrderBook::fileName()) in the folder of the ads file,
-    // opened at the first call, again after a failure, and anew when the ads
-    // file has moved to another folder; or why it cannot be used. The ad list
-    // works without it.
+    // The order book: the server the settings file names (kOrderBookKey) or
+    // setOrderBookLocation() gave, otherwise the file OrderBook::fileName() in
+    // the folder of the ads file; opened at the first call, again after a
+    // failure, and anew when its place has changed; or why it cannot be used.
+    // The ad list works without it.
     Result<OrderBook *> orderBook();
+    // For this run only (the command line's --orders): the server's address,
+    // which the settings file then does not change. Empty: the file beside
+    // the ads file.
+    void setOrderBookLocation(const QString &location);
+    QString orderBookLocation() const;
+    // Whether location names a server ("postgresql://…" or "postgres://…").
+    static bool isServerLocation(const QString &location);
     // Takes an order at the counter. Its ad (text, rubric and runs of input)
-    // is refused as addAd() refuses an ad, changing nothing. Otherwise the
-    // order is recorded, its ad appended and the ads file rewritten: all of
-    // it or, on any failure, none of it (the order book and the list as they
-    // were). One step of the edit history (EditHistory::Edit::Intake): undo
-    // removes the ad and cancels the order (marked, never deleted), redo puts
-    // both back; a step the order book cannot follow changes nothing.
+    // is refused as addAd() refuses an ad, changing nothing. Otherwise, with
+    // the order book of this computer, the order is recorded, its ad appended
+    // and the ads file rewritten: all of it or, on any failure, none of it
+    // (the order book and the list as they were). One step of the edit
+    // history (EditHistory::Edit::Intake): undo removes the ad and cancels the
+    // order (marked, never deleted), redo puts both back; a step the order
+    // book cannot follow changes nothing. With a shared order book (a
+    // server) the order is only recorded there: it waits until the layout
+    // computer takes it (takeWaitingOrders), and the list here is untouched.
     Result<Order> acceptOrder(const OrderInput &input);
+
+    // The orders of the order book that wait to be taken into an ads list.
+    Result<int> waitingOrders();
+    // Takes every waiting order into the list: their ads appended in one save
+    // of the ads file, the orders marked taken only when it is saved (if it is
+    // not they stay waiting, and the list as it was); orders another computer
+    // is taking at the same moment are left to it. One step of the edit
+    // history (EditHistory::Edit::Take): undo removes the ads and puts the
+    // orders back to waiting. Returns how many were taken.
+    Result<int> takeWaitingOrders();
 
     // The receipt of an order, made from the receipt template of the working
     // folder (the folder of the ads file: kReceiptTemplateName with ".docx",
@@ -253,10 +278,11 @@ public:
 
 private:
     void writeAd(int index, const ComposedAd &ad);
-    // The order book's side of undoing or redoing an Intake step: the order
-    // cancelled or accepted again together with applyToList (which changes
-    // the list and saves it).
-    Status stepOrder(bool back, const std::function<Status()> &applyToList);
+    // The order book's side of undoing or redoing an Intake or a Take step:
+    // the order cancelled or accepted again, the orders put back to waiting
+    // or taken again, together with applyToList (which changes the list and
+    // saves it).
+    Status stepOrders(bool back, EditHistory::Edit edit, const std::function<Status()> &applyToList);
     Status addRubricFiles(const QString &name);
     Status stepThroughHistory(bool back);
     void settleAfterKilledRuns();
@@ -276,4 +302,6 @@ private:
     EditHistory m_history;
     FileLock m_lock;
     std::unique_ptr<OrderBook> m_orderBook;
+    QString m_orderBookLocation;          // a server's address; empty for the file beside the ads file
+    bool m_orderBookLocationGiven = false; // by setOrderBookLocation(): the settings file does not change it
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,16 +20,54 @@ QString orderBookPath(const QString &adsPath)
 
 Result<OrderBook *> Workspace::orderBook()
 {
-    const QString path = orderBookPath(m_adsPath);
-    if (m_orderBook && m_orderBook->path() == path)
+    const QString location = orderBookLocation();
+    if (m_orderBook && m_orderBook->location() == location)
         return m_orderBook.get();
     m_orderBook.reset();
-    Result<std::unique_ptr<OrderBook>> opened = OrderBook::open(path);
+    Result<std::unique_ptr<OrderBook>> opened = OrderBook::open(location);
     if (!opened)
         return opened.status();
     m_orderBook = std::move(opened.value());
     return m_orderBook.get();
 }
+
+void Workspace::setOrderBookLocation(const QString &location)
+{
+    m_orderBookLocation = location;
+    m_orderBookLocationGiven = true;
+}
+
+QString Workspace::orderBookLocation() const
+{
+    return m_orderBookLocation.isEmpty() ? orderBookPath(m_adsPath) : m_orderBookLocation;
+}
+
+bool Workspace::isServerLocation(const QString &location)
+{
+    return location.startsWith(u"postgresql://"_s, Qt::CaseInsensitive) ||
+           location.startsWith(u"postgres://"_s, Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The name a list is known by in the order book when it takes orders: this
+// computer and the ads file.
+QString listName(const QString &adsPath)
+{
+    return QSysInfo::machineHostName() + u':' + QFileInfo(adsPath).absoluteFilePath();
+}
+
+// The ad of an order as the list stores it.
+ComposedAd adOf(const Order &order)
+{
+    ComposedAd ad;
+    ad.runs = QString::number(order.runs);
+    ad.text = order.text;
+    ad.rubric = order.rubric;
+    return ad;
+}
+
+} // namespace
 
 Result<Order> Workspace::acceptOrder(const OrderInput &input)
 {
@@ -43,6 +82,9 @@ Result<Order> Workspace::acceptOrder(const OrderInput &input)
     const Result<OrderBook *> book = orderBook();
     if (!book)
         return book.status();
+    // A shared book: the order waits there for the layout computer.
+    if (book.value()->isShared())
+        return book.value()->accept(input);
 
     // The ad goes into the list and the ads file while the order's
     // transaction is open, so that the order is committed only with its ad
@@ -72,17 +114,78 @@ Result<Order> Workspace::acceptOrder(const OrderInput &input)
     return accepted;
 }
 
-Status Workspace::stepOrder(bool back, const std::function<Status()> &applyToList)
+Result<int> Workspace::waitingOrders()
 {
-    const QString number = back ? m_history.nextUndoOrder() : m_history.nextRedoOrder();
     const Result<OrderBook *> book = orderBook();
     if (!book)
-        return Status::failure(u"Заказ %1 не %2: %3"_s.arg(number, back ? u"отменён"_s : u"восстановлен"_s,
+        return book.status();
+    return book.value()->waitingCount();
+}
+
+Result<int> Workspace::takeWaitingOrders()
+{
+    if (Status allowed = writable(); !allowed)
+        return allowed;
+    const Result<OrderBook *> book = orderBook();
+    if (!book)
+        return book.status();
+    int appended = 0;
+    auto appendAds = [&](const QList<Order> &orders) -> Status {
+        if (orders.isEmpty())
+            return {};
+        for (const Order &order : orders) {
+            if (Status storable = AdFields::checkStorable(adOf(order)); !storable)
+                return Status::failure(u"Заказ № %1: %2"_s.arg(order.number, storable.message()), storable.code());
+        }
+        const int first = m_ads.adCount();
+        m_ads.appendAds(int(orders.size()));
+        for (int i = 0; i < int(orders.size()); ++i)
+            writeAd(first + i, adOf(orders[i]));
+        if (Status saved = saveAds(); !saved) {
+            m_ads.removeLastAds(int(orders.size()));
+            return saved;
+        }
+        appended = int(orders.size());
+        return {};
+    };
+    const Result<QList<Order>> taken = book.value()->takeWaiting(listName(m_adsPath), appendAds);
+    if (!taken) {
+        // Saved, but the book did not commit: the ads go again, or the next
+        // take would add them twice.
+        if (appended > 0) {
+            m_ads.removeLastAds(appended);
+            if (Status restored = saveAds(); !restored)
+                return Status::failure(taken.status().message() + u"; объявления заказов остались в файле "
+                                                                  u"объявлений: "_s + restored.message());
+        }
+        return taken.status();
+    }
+    if (taken->isEmpty())
+        return 0;
+    QStringList numbers;
+    for (const Order &order : taken.value())
+        numbers << order.number;
+    m_history.recordTake(numbers);
+    return int(numbers.size());
+}
+
+Status Workspace::stepOrders(bool back, EditHistory::Edit edit, const std::function<Status()> &applyToList)
+{
+    const QStringList numbers = back ? m_history.nextUndoOrders() : m_history.nextRedoOrders();
+    const Result<OrderBook *> book = orderBook();
+    if (!book)
+        return Status::failure(u"Заказы %1 не %2: %3"_s.arg(numbers.join(u", "_s),
+                                                           back ? u"отменены"_s : u"восстановлены"_s,
                                                            book.status().message()),
                                book.status().code());
+    if (edit == EditHistory::Edit::Take) {
+        if (back)
+            return book.value()->returnToWaiting(numbers, applyToList);
+        return book.value()->takeAgain(numbers, listName(m_adsPath), applyToList);
+    }
     if (back)
-        return book.value()->cancel(number, QDateTime::currentDateTime(), applyToList);
-    return book.value()->reinstate(number, applyToList);
+        return book.value()->cancel(numbers.value(0), QDateTime::currentDateTime(), applyToList);
+    return book.value()->reinstate(numbers.value(0), applyToList);
 }
 
 Workspace::Renewals Workspace::renewals()
