@@ -508,7 +508,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         } else if (argument == kOrdersOption && i + 1 < arguments.size()) {
             const QString location = arguments[++i];
             if (!Workspace::isServerLocation(location)) {
-                err << u"Ключ --orders принимает адрес сервера книги заказов вида postgresql://сервер/база, а не "
+                err << u"Ключ --orders принимает адрес сервера книги заказов вида postgresql://сервер/база, "
+                       u"а не "
                        u"«%1». Справка: vermata --help"_s.arg(location)
                     << Qt::endl;
                 return UsageError;

@@ -305,8 +305,13 @@ struct OrderBook::Private
         if (!query.prepare(sql))
             return failure(query.lastError());
         int i = 0;
-        for (const QVariant &value : values)
-            query.bindValue(i++, value);
+        for (const QVariant &value : values) {
+            // Qt SQL binds a null QString as NULL; a text left empty (no clerk,
+            // no name) is an empty text. A NULL is asked for by a null variant.
+            const bool emptyText = !value.isNull() && value.metaType() == QMetaType::fromType<QString>() &&
+                                   value.toString().isNull();
+            query.bindValue(i++, emptyText ? QVariant(QString(u""_s)) : value);
+        }
         if (!query.exec())
             return failure(query.lastError());
         return {};
@@ -1091,6 +1096,33 @@ Result<QList<Order>> OrderBook::takeWaiting(const QString &takenBy,
     if (Status status = transaction.commit(); !status)
         return status;
     return taken;
+}
+
+Status OrderBook::takeAgain(const QStringList &numbers, const QString &takenBy,
+                            const std::function<Status()> &alongside)
+{
+    Private::WriteTransaction transaction(*d);
+    if (Status status = transaction.begin(); !status)
+        return status;
+    QList<Order> orders;
+    for (const QString &number : numbers) {
+        QSqlQuery q;
+        const QString sql = kOrderColumns + u"WHERE o.number = ? AND o.taken_at IS NULL AND o.state = ?"_s +
+                            (d->server ? u" FOR UPDATE OF o"_s : QString());
+        if (Status status = d->run(q, sql, {number, kAccepted}); !status)
+            return status;
+        if (!q.next())
+            return Status::failure(
+                u"Заказ № %1 уже забран в другой список или отменён: в этот список он не вернётся"_s.arg(
+                    number));
+        orders.append(orderFrom(q));
+    }
+    if (Status status = d->markTaken(orders, timeText(QDateTime::currentDateTime()), takenBy); !status)
+        return status;
+    if (alongside)
+        if (Status status = alongside(); !status)
+            return status;
+    return transaction.commit();
 }
 
 Status OrderBook::returnToWaiting(const QStringList &numbers, const std::function<Status()> &alongside)

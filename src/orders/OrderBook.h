@@ -238,6 +238,12 @@ public:
     // Marks taken orders waiting again (the undo of a take), with alongside as
     // above. An unknown number is a failure; a waiting one is left as it is.
     Status returnToWaiting(const QStringList &numbers, const std::function<Status()> &alongside = {});
+    // Takes the orders with these numbers again (the redo of a take undone),
+    // with alongside as for takeWaiting(); refused, changing nothing, when
+    // any of them is no longer waiting (another list took it meanwhile) or
+    // was cancelled.
+    Status takeAgain(const QStringList &numbers, const QString &takenBy,
+                     const std::function<Status()> &alongside = {});
 
 private:
     OrderBook();

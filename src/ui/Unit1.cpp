@@ -256,6 +256,8 @@ QString editName(EditHistory::Edit edit)
         return QStringLiteral("импорт объявлений");
     case EditHistory::Edit::Intake:
         return QStringLiteral("приём заказа");
+    case EditHistory::Edit::Take:
+        return QStringLiteral("новые заказы");
     }
     return {};
 }
@@ -868,7 +870,8 @@ void TForm1::refreshWaitingOrders()
         return;
     }
     TakeOrdersItem->setText(QStringLiteral("Забрать новые (%1)").arg(waiting.value()));
-    TakeOrdersItem->setToolTip(QStringLiteral("Добавить в список объявления заказов, принятых на других компьютерах"));
+    TakeOrdersItem->setToolTip(
+        QStringLiteral("Добавить в список объявления заказов, принятых на других компьютерах"));
     TakeOrdersItem->setEnabled(waiting.value() > 0);
 }
 

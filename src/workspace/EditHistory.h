@@ -54,7 +54,8 @@ public:
         Remove,
         Import, // ads appended at the end at once, taken back and made again whole
         Intake, // an ad appended with an order of the order book: an addition that names its order
-        Take    // the ads of orders taken from a shared order book, appended at once: an import that names its orders
+        Take // the ads of orders taken from a shared order book, appended at once: an import that names its
+             // orders
     };
 
     using QObject::QObject;

@@ -135,10 +135,10 @@ Status Workspace::loadSettings(QStringList *warnings)
         if (location.isEmpty() || isServerLocation(location))
             m_orderBookLocation = location;
         else
-            badOrderBook = u"Файл настроек «%1»: у ключа «%2» значение «%3», а должен быть адрес сервера вида "
-                           u"postgresql://сервер/база. Пока используется книга заказов «%4» рядом с файлом "
-                           u"объявлений."_s.arg(SettingsFile::kFileName, kOrderBookKey, location,
-                                                 OrderBook::fileName());
+            badOrderBook =
+                u"Файл настроек «%1»: у ключа «%2» значение «%3», а должен быть адрес сервера вида "
+                u"postgresql://сервер/база. Пока используется книга заказов «%4» рядом с файлом "
+                u"объявлений."_s.arg(SettingsFile::kFileName, kOrderBookKey, location, OrderBook::fileName());
     }
     if (warnings) {
         *warnings << settings->unreadableLines();

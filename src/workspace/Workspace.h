@@ -302,6 +302,6 @@ private:
     EditHistory m_history;
     FileLock m_lock;
     std::unique_ptr<OrderBook> m_orderBook;
-    QString m_orderBookLocation;          // a server's address; empty for the file beside the ads file
+    QString m_orderBookLocation;           // a server's address; empty for the file beside the ads file
     bool m_orderBookLocationGiven = false; // by setOrderBookLocation(): the settings file does not change it
 };

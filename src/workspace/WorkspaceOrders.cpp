@@ -135,7 +135,8 @@ Result<int> Workspace::takeWaitingOrders()
             return {};
         for (const Order &order : orders) {
             if (Status storable = AdFields::checkStorable(adOf(order)); !storable)
-                return Status::failure(u"Заказ № %1: %2"_s.arg(order.number, storable.message()), storable.code());
+                return Status::failure(u"Заказ № %1: %2"_s.arg(order.number, storable.message()),
+                                       storable.code());
         }
         const int first = m_ads.adCount();
         m_ads.appendAds(int(orders.size()));
@@ -155,8 +156,10 @@ Result<int> Workspace::takeWaitingOrders()
         if (appended > 0) {
             m_ads.removeLastAds(appended);
             if (Status restored = saveAds(); !restored)
-                return Status::failure(taken.status().message() + u"; объявления заказов остались в файле "
-                                                                  u"объявлений: "_s + restored.message());
+                return Status::failure(taken.status().message() +
+                                       u"; объявления заказов остались в файле "
+                                       u"объявлений: "_s +
+                                       restored.message());
         }
         return taken.status();
     }
@@ -175,8 +178,8 @@ Status Workspace::stepOrders(bool back, EditHistory::Edit edit, const std::funct
     const Result<OrderBook *> book = orderBook();
     if (!book)
         return Status::failure(u"Заказы %1 не %2: %3"_s.arg(numbers.join(u", "_s),
-                                                           back ? u"отменены"_s : u"восстановлены"_s,
-                                                           book.status().message()),
+                                                            back ? u"отменены"_s : u"восстановлены"_s,
+                                                            book.status().message()),
                                book.status().code());
     if (edit == EditHistory::Edit::Take) {
         if (back)

@@ -169,7 +169,10 @@ void TestRateCardDialog::sevenMenusFit()
     QCOMPARE(bar->actions().at(5)->menu(), orders);
     QCOMPARE(orders->actions(),
              (QList<QAction *>{mainWindow().IntakeItem, mainWindow().RateCardItem, mainWindow().IssueCostItem,
-                               mainWindow().OrderReportsItem, mainWindow().RenewalItem}));
+                               mainWindow().OrderReportsItem, mainWindow().RenewalItem,
+                               namedChild<QAction>(Form1, "TakeOrdersItem")}));
+    // Orders wait to be taken only on a desk whose order book is on a server.
+    QVERIFY(!namedChild<QAction>(Form1, "TakeOrdersItem")->isVisible());
     QCOMPARE(mainWindow().RateCardItem->text(), u"Тарифы…"_s);
     QCOMPARE(mainWindow().IssueCostItem->text(), u"Стоимость выпусков…"_s);
 

@@ -98,7 +98,11 @@ void TestIntake::acceptedOrderAddsItsAd()
     QCOMPARE(m_workspace->history().nextUndo(), EditHistory::Edit::Intake);
 
     // The same form sent again (its key) is the same order: nothing doubles.
+    // (Nor does a clerk or a name left empty stop it.)
     OrderInput again = order(u"Продам ВАЗ-2107"_s);
+    again.clerk = QString();
+    again.advertiserName = QString();
+    again.telephone = u"22-33-44"_s;
     again.clientKey = u"key-1"_s;
     QVERIFY(m_workspace->acceptOrder(again));
     const Result<Order> retried = m_workspace->acceptOrder(again);
