@@ -189,7 +189,7 @@ int printOrderReport(Workspace &workspace, const QString &kind, const QDate &fro
     QStringList settingsNotices;
     (void)workspace.loadSettings(&settingsNotices);
     const QString location = workspace.orderBookLocation();
-    if (!Workspace::isServerLocation(location) && !QFileInfo::exists(location)) {
+    if (!OrderBook::isServerLocation(location) && !QFileInfo::exists(location)) {
         err << u"Книги заказов «%1» нет: заказы ещё не принимались."_s.arg(location) << Qt::endl;
         return Failed;
     }
@@ -507,7 +507,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             }
         } else if (argument == kOrdersOption && i + 1 < arguments.size()) {
             const QString location = arguments[++i];
-            if (!Workspace::isServerLocation(location)) {
+            if (!OrderBook::isServerLocation(location)) {
                 err << u"Ключ --orders принимает адрес сервера книги заказов вида postgresql://сервер/база, "
                        u"а не "
                        u"«%1». Справка: vermata --help"_s.arg(location)

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     // "--orders ADDRESS": the desk's server for this run.
     if (const qsizetype at = app.arguments().indexOf(CommandLine::kOrdersOption); at >= 0) {
         const QString location = app.arguments().value(at + 1);
-        if (!Workspace::isServerLocation(location)) {
+        if (!OrderBook::isServerLocation(location)) {
             std::fprintf(stderr, "%s\n",
                          qPrintable(QStringLiteral("Ключ --orders принимает адрес сервера книги заказов вида "
                                                    "postgresql://сервер/база, а не «%1».")

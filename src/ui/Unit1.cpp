@@ -853,7 +853,7 @@ void TForm1::changeEvent(QEvent *event)
 
 void TForm1::refreshWaitingOrders()
 {
-    const bool shared = Workspace::isServerLocation(m_workspace.orderBookLocation());
+    const bool shared = OrderBook::isServerLocation(m_workspace.orderBookLocation());
     TakeOrdersItem->setVisible(shared);
     if (!shared) {
         m_waitingOrdersTimer->stop();

@@ -132,7 +132,7 @@ Status Workspace::loadSettings(QStringList *warnings)
     QString badOrderBook;
     if (!m_orderBookLocationGiven) {
         const QString location = settings->value(kOrderBookKey).value_or(QString()).trimmed();
-        if (location.isEmpty() || isServerLocation(location))
+        if (location.isEmpty() || OrderBook::isServerLocation(location))
             m_orderBookLocation = location;
         else
             badOrderBook =

@@ -223,8 +223,6 @@ public:
     // the ads file.
     void setOrderBookLocation(const QString &location);
     QString orderBookLocation() const;
-    // Whether location names a server ("postgresql://…" or "postgres://…").
-    static bool isServerLocation(const QString &location);
     // Takes an order at the counter. Its ad (text, rubric and runs of input)
     // is refused as addAd() refuses an ad, changing nothing. Otherwise, with
     // the order book of this computer, the order is recorded, its ad appended

@@ -42,12 +42,6 @@ QString Workspace::orderBookLocation() const
     return m_orderBookLocation.isEmpty() ? orderBookPath(m_adsPath) : m_orderBookLocation;
 }
 
-bool Workspace::isServerLocation(const QString &location)
-{
-    return location.startsWith(u"postgresql://"_s, Qt::CaseInsensitive) ||
-           location.startsWith(u"postgres://"_s, Qt::CaseInsensitive);
-}
-
 namespace {
 
 // The name a list is known by in the order book when it takes orders: this
