@@ -47,15 +47,16 @@ check "architecture" test "$(field Architecture)" = "$(dpkg --print-architecture
 depends="$(field Depends)"
 # Qt's X11 platform plugin ships in libqt6gui6 on Debian 12; FreeType and
 # fontconfig measure the fonts of the space estimate; Poppler draws the pages
-# of the next issue.
+# of the next issue; Qt SQL's SQLite plugin opens the order book.
 for lib in libqt6widgets6 libqt6gui6 libqt6core6 libzip4 libpugixml1v5 zlib1g libfreetype6 libfontconfig1 \
-  libpoppler-qt6-3 libc6; do
+  libpoppler-qt6-3 libc6 libqt6sql6-sqlite; do
   check "depends on $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 check "depends on nothing of the build or the tests ($depends)" \
   lacks -- '-dev\b|libqt6test6|python|libreoffice|xvfb|lintian|cmake|g\+\+' <<<"$depends"
 check "LibreOffice only suggested" grep -q libreoffice-writer <<<"$(field Suggests)"
 check "LibreOffice not recommended" lacks libreoffice <<<"$(field Recommends)"
+check "the server's plugin recommended" grep -q libqt6sql6-psql <<<"$(field Recommends)"
 
 # --- files: exactly these, owned by root, written by root only ---
 listing="$(dpkg-deb --contents "$deb")"
