@@ -179,6 +179,24 @@ bool savePdf(const QString &adsPath, QTextStream &out, QTextStream &err)
     return true;
 }
 
+// A report printed, and with csvPath also its table written there.
+int printAndSave(const QString &text, const QByteArray &csv, const QString &csvPath, QTextStream &out,
+                 QTextStream &err)
+{
+    out << text;
+    out.flush();
+    if (csvPath.isEmpty())
+        return Success;
+    if (Status written = AtomicFile::write(csvPath, csv); !written) {
+        err << u"Отчёт в «%1» не сохранён: %2"_s.arg(csvPath, messageForDisplay(written.message()))
+            << Qt::endl;
+        return Failed;
+    }
+    out << u"Отчёт сохранён: %1\n"_s.arg(csvPath);
+    out.flush();
+    return Success;
+}
+
 // "--report takings DAY", "--report period|advertisers FROM TO": the order
 // book's report printed, and with csvPath also written there. The book is
 // never made for a report: without one there is nothing to report.
@@ -220,18 +238,7 @@ int printOrderReport(Workspace &workspace, const QString &kind, const QDate &fro
         err << messageForDisplay(made.message()) << Qt::endl;
         return Failed;
     }
-    out << OrderReports::toText(table);
-    out.flush();
-    if (csvPath.isEmpty())
-        return Success;
-    if (Status written = AtomicFile::write(csvPath, OrderReports::toCsv(table)); !written) {
-        err << u"Отчёт в «%1» не сохранён: %2"_s.arg(csvPath, messageForDisplay(written.message()))
-            << Qt::endl;
-        return Failed;
-    }
-    out << u"Отчёт сохранён: %1\n"_s.arg(csvPath);
-    out.flush();
-    return Success;
+    return printAndSave(OrderReports::toText(table), OrderReports::toCsv(table), csvPath, out, err);
 }
 
 // "--report issues FROM TO": the report printed, and with csvPath also
@@ -267,18 +274,8 @@ int printReport(Workspace &workspace, const QStringList &values, const QString &
             << Qt::endl;
         return Failed;
     }
-    out << IssueCostReport::toText(report.value());
-    out.flush();
-    if (csvPath.isEmpty())
-        return Success;
-    if (Status written = AtomicFile::write(csvPath, IssueCostReport::toCsv(report.value())); !written) {
-        err << u"Отчёт в «%1» не сохранён: %2"_s.arg(csvPath, messageForDisplay(written.message()))
-            << Qt::endl;
-        return Failed;
-    }
-    out << u"Отчёт сохранён: %1\n"_s.arg(csvPath);
-    out.flush();
-    return Success;
+    return printAndSave(IssueCostReport::toText(report.value()), IssueCostReport::toCsv(report.value()),
+                        csvPath, out, err);
 }
 
 // The archived issue named by which (empty: the last) saved for a website

@@ -89,10 +89,12 @@ QString line(const Table &table, const QStringList &row)
 {
     QStringList parts;
     for (qsizetype c = 0; c < row.size() && c < table.header.size(); ++c) {
-        if (c < 2)
-            parts << row[c];
-        else
+        if (c < 2) {
+            if (!row[c].isEmpty())
+                parts << row[c];
+        } else {
             parts << table.header[c].toLower() + u": "_s + row[c];
+        }
     }
     return parts.join(u"  "_s).trimmed();
 }
