@@ -12,9 +12,12 @@ import sys
 src = pathlib.Path(sys.argv[1]) / "src"
 ui = src / "ui"
 windows = {"Unit1", "Unit2", "Unit3", "Unit4", "Unit5", "Unit6", "Unit7",
-           "FindWindow", "IssuePreviewWindow", "RateCardDialog"}
+           "FindWindow", "IssuePreviewWindow", "RateCardDialog", "IssueCostWindow",
+           "IssuePagesWindow", "ImportWindow", "IntakeWindow", "OrderReportsWindow",
+           "RenewalWindow"}
 globals_ = ["Form1", "AboutBox", "AboutBox1", "OKBottomDlg", "Form5",
-            "AboutBox2", "AboutBox3", "FindWindow1", "RateCardDialog1"]
+            "AboutBox2", "AboutBox3", "FindWindow1", "RateCardDialog1",
+            "IssueCostWindow1", "ImportWindow1"]
 include = re.compile(r'^\s*#\s*include\s+"ui/(\w+)\.h"', re.M)
 problems = []
 
