@@ -2,6 +2,7 @@
 
 #include "files/AtomicFile.h"
 #include "ui/MessageBox.h"
+#include "ui/ReportControls.h"
 #include "workspace/Workspace.h"
 
 #include <QDateEdit>
@@ -27,11 +28,7 @@ IssueCostWindow::IssueCostWindow(Workspace &workspace, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *dates = new QHBoxLayout;
     auto dateEdit = [this](const char *name, const QString &accessibleName) {
-        auto *edit = new QDateEdit(this);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setAccessibleName(accessibleName);
-        edit->setDisplayFormat(u"dd.MM.yyyy"_s);
-        edit->setCalendarPopup(true);
+        QDateEdit *edit = ReportControls::dateEdit(this, name, accessibleName);
         connect(edit, &QDateEdit::dateChanged, this, &IssueCostWindow::refresh);
         return edit;
     };
@@ -47,19 +44,11 @@ IssueCostWindow::IssueCostWindow(Workspace &workspace, QWidget *parent)
     dates->addWidget(ToEdit);
     dates->addStretch(1);
 
-    IssueTable = new QTableWidget(0, 3, this);
-    IssueTable->setObjectName(u"IssueTable"_s);
-    IssueTable->setAccessibleName(u"Выпуски"_s);
+    IssueTable = ReportControls::table(this, "IssueTable", u"Выпуски"_s);
+    IssueTable->setColumnCount(3);
     IssueTable->setHorizontalHeaderLabels({u"Дата"_s, u"Объявлений"_s, u"Сумма"_s});
-    IssueTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    IssueTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    IssueTable->verticalHeader()->hide();
-    IssueTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
-    TotalLabel = new QLabel(this);
-    TotalLabel->setObjectName(u"TotalLabel"_s);
-    TotalLabel->setWordWrap(true);
-    TotalLabel->setFocusPolicy(Qt::TabFocus);
+    TotalLabel = ReportControls::totalLabel(this);
 
     auto *buttons = new QHBoxLayout;
     SaveCsvButton = new QPushButton(u"Сохранить в &CSV…"_s, this);

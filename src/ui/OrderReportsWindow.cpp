@@ -3,6 +3,7 @@
 #include "files/AtomicFile.h"
 #include "orders/OrderReports.h"
 #include "ui/MessageBox.h"
+#include "ui/ReportControls.h"
 #include "workspace/Workspace.h"
 
 #include <QComboBox>
@@ -33,11 +34,7 @@ OrderReportsWindow::OrderReportsWindow(Workspace &workspace, QWidget *parent)
     KindBox->addItem(u"Заказы за период"_s, Period);
     KindBox->addItem(u"Рекламодатели за период"_s, Advertisers);
     auto dateEdit = [this](const char *name, const QString &accessibleName) {
-        auto *edit = new QDateEdit(this);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setAccessibleName(accessibleName);
-        edit->setDisplayFormat(u"dd.MM.yyyy"_s);
-        edit->setCalendarPopup(true);
+        QDateEdit *edit = ReportControls::dateEdit(this, name, accessibleName);
         connect(edit, &QDateEdit::dateChanged, this, &OrderReportsWindow::refresh);
         return edit;
     };
@@ -58,18 +55,8 @@ OrderReportsWindow::OrderReportsWindow(Workspace &workspace, QWidget *parent)
     choice->addWidget(ToEdit);
     choice->addStretch(1);
 
-    ReportTable = new QTableWidget(this);
-    ReportTable->setObjectName(u"ReportTable"_s);
-    ReportTable->setAccessibleName(u"Отчёт"_s);
-    ReportTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ReportTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ReportTable->verticalHeader()->hide();
-    ReportTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-
-    TotalLabel = new QLabel(this);
-    TotalLabel->setObjectName(u"TotalLabel"_s);
-    TotalLabel->setWordWrap(true);
-    TotalLabel->setFocusPolicy(Qt::TabFocus);
+    ReportTable = ReportControls::table(this, "ReportTable", u"Отчёт"_s);
+    TotalLabel = ReportControls::totalLabel(this);
 
     SaveCsvButton = new QPushButton(u"Сохранить в &CSV…"_s, this);
     SaveCsvButton->setObjectName(u"SaveCsvButton"_s);

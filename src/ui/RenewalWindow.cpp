@@ -1,6 +1,7 @@
 #include "ui/RenewalWindow.h"
 
 #include "ui/MessageBox.h"
+#include "ui/ReportControls.h"
 #include "workspace/Workspace.h"
 
 #include <QHBoxLayout>
@@ -15,15 +16,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QTableWidget *entryTable(QWidget *parent, const QString &name, const QString &accessibleName)
+QTableWidget *entryTable(QWidget *parent, const char *name, const QString &accessibleName)
 {
-    auto *table = new QTableWidget(0, 5, parent);
-    table->setObjectName(name);
-    table->setAccessibleName(accessibleName);
+    QTableWidget *table = ReportControls::table(parent, name, accessibleName);
+    table->setColumnCount(5);
     table->setHorizontalHeaderLabels({u"Телефон"_s, u"Имя"_s, u"Текст"_s, u"Рубрика"_s, u"Откуда телефон"_s});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->verticalHeader()->hide();
+    // The text takes what the other columns leave.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     return table;
 }
@@ -53,8 +52,8 @@ RenewalWindow::RenewalWindow(Workspace &workspace, QWidget *parent)
 
     Lists = new QTabWidget(this);
     Lists->setObjectName(u"Lists"_s);
-    LastInsertionTable = entryTable(this, u"LastInsertionTable"_s, u"Последний выход в следующем выпуске"_s);
-    RanOutTable = entryTable(this, u"RanOutTable"_s, u"Закончились в последнем выпуске"_s);
+    LastInsertionTable = entryTable(this, "LastInsertionTable", u"Последний выход в следующем выпуске"_s);
+    RanOutTable = entryTable(this, "RanOutTable", u"Закончились в последнем выпуске"_s);
     Lists->addTab(LastInsertionTable, u"Последний выход в следующем выпуске"_s);
     Lists->addTab(RanOutTable, u"Закончились в последнем выпуске"_s);
 
