@@ -159,14 +159,7 @@ TakeRun takeIntoList(int waiting, int listSize, const QString &folder)
     auto taken = book.takeWaiting(u"Вёрстка"_s, [&](const QList<Order> &orders) {
         QElapsedTimer inList;
         inList.start();
-        AdList next = list;
-        for (const Order &order : orders) {
-            next.appendEmpty();
-            const int row = next.count() - 1;
-            next.setField(row, AdList::Runs, QString::number(order.runs));
-            next.setField(row, AdList::Text, order.text);
-            next.setField(row, AdList::Rubric, order.rubric);
-        }
+        AdList next = DeskOrders::withAdsOf(list, orders);
         Status saved = file.save(path, next);
         if (saved)
             list = std::move(next);

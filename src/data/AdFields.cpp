@@ -48,4 +48,12 @@ bool readsBack(QByteArrayView bytes, AdList::Column column)
     return !bytes.contains('\r') && !bytes.contains('\n');
 }
 
+QString joinedLines(QString typed)
+{
+    if (typed.endsWith(u'\n'))
+        typed.chop(1);
+    typed.replace(u'\n', u' ');
+    return typed;
+}
+
 } // namespace AdFields

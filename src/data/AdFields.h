@@ -32,6 +32,10 @@ Status checkStorable(QStringView text, const QString &where);
 // Checks the three fields of a composed ad (Runs only when present).
 Status checkStorable(const ComposedAd &ad);
 
+// An ad's text as typed in a box of several lines, as the list stores it: a
+// final line break dropped, each other hard line break a blank.
+QString joinedLines(QString typed);
+
 // The rule's part for the ads file, on a field's bytes as the list holds them:
 // whether the field, written in column of its line, reads back as exactly
 // these bytes. Every list loaded from bytes passes it, and so does every field

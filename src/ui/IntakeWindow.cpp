@@ -188,11 +188,7 @@ void IntakeWindow::showIntake()
 
 QString IntakeWindow::joinedText() const
 {
-    QString joined = TextEdit->toPlainText();
-    if (joined.endsWith(u'\n'))
-        joined.chop(1);
-    joined.replace(u'\n', u' ');
-    return joined;
+    return AdFields::joinedLines(TextEdit->toPlainText());
 }
 
 void IntakeWindow::telephoneEdited()
@@ -278,7 +274,7 @@ void IntakeWindow::recount()
             if (!m_paidTyped)
                 PaidEdit->setText(price->total.toString());
             line += u" · выход %1 · заказ %2"_s.arg(price->perInsertion.toDisplayString(),
-                                                   price->total.toDisplayString());
+                                                    price->total.toDisplayString());
             if (price->overLimitBy > 0)
                 line += u" · длиннее предела на %1 зн."_s.arg(price->overLimitBy);
         } else {

@@ -596,11 +596,7 @@ QString TForm1::joinedMemoText() const
 {
     // Hard line breaks only: the display wrapping depends on the window's width
     // and must not leak into the stored text.
-    QString joined = Memo1->toPlainText();
-    if (joined.endsWith(u'\n'))
-        joined.chop(1);
-    joined.replace(u'\n', u' ');
-    return joined;
+    return AdFields::joinedLines(Memo1->toPlainText());
 }
 
 ComposedAd TForm1::ComposeAd()

@@ -51,14 +51,10 @@ QString listName(const QString &adsPath)
     return QSysInfo::machineHostName() + u':' + QFileInfo(adsPath).absoluteFilePath();
 }
 
-// The ad of an order as the list stores it.
-ComposedAd adOf(const Order &order)
+// The ad of an order (or of an order being taken) as the list stores it.
+template <typename OrderOrInput> ComposedAd adOf(const OrderOrInput &order)
 {
-    ComposedAd ad;
-    ad.runs = QString::number(order.runs);
-    ad.text = order.text;
-    ad.rubric = order.rubric;
-    return ad;
+    return {QString::number(order.runs), order.text, order.rubric};
 }
 
 } // namespace
@@ -67,10 +63,7 @@ Result<Order> Workspace::acceptOrder(const OrderInput &input)
 {
     if (Status allowed = writable(); !allowed)
         return allowed;
-    ComposedAd ad;
-    ad.runs = QString::number(input.runs);
-    ad.text = input.text;
-    ad.rubric = input.rubric;
+    const ComposedAd ad = adOf(input);
     if (Status storable = AdFields::checkStorable(ad); !storable)
         return storable;
     const Result<OrderBook *> book = orderBook();

@@ -3,8 +3,10 @@
 // The orders the clerks of the shared desk's tests and benchmark send: order i
 // of a clerk is the same every time it is made (so a retry sends it again
 // unchanged), keyed "CLERK-i", on one of the 28 days of October 2026, every
-// third unpaid, the paid ones in the three forms.
+// third unpaid, the paid ones in the three forms. And the ads list a layout
+// computer takes them into.
 
+#include "data/AdList.h"
 #include "orders/OrderBook.h"
 
 namespace DeskOrders {
@@ -31,6 +33,21 @@ inline OrderInput order(const QString &clerk, int i)
     in.form = PaymentForm(i % 3);
     in.at = QDateTime(day(i), QTime(9 + i % 8, i % 60));
     return in;
+}
+
+// The list with the ads of the orders taken appended, as a layout computer
+// appends them.
+inline AdList withAdsOf(const AdList &list, const QList<Order> &orders)
+{
+    AdList next = list;
+    for (const Order &order : orders) {
+        next.appendEmpty();
+        const int row = next.count() - 1;
+        next.setField(row, AdList::Runs, QString::number(order.runs));
+        next.setField(row, AdList::Text, order.text);
+        next.setField(row, AdList::Rubric, order.rubric);
+    }
+    return next;
 }
 
 } // namespace DeskOrders

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
 
 namespace OrderBookTest {
 
@@ -27,6 +28,29 @@ inline OrderInput input(const QString &telephone, const QString &text, qint64 pr
     in.price = Money::fromKopecks(priceKopecks);
     in.paid = Money::fromKopecks(paidKopecks);
     in.at = at;
+    return in;
+}
+
+// The hostile texts both kinds of book must store verbatim, as rows of a
+// "hostile" column; each test adds those of its own database.
+inline void addHostileRows()
+{
+    QTest::addColumn<QString>("hostile");
+    QTest::newRow("quotes") << u"O'Brien \"кавычки\" «ёлочки» `back`"_s;
+    QTest::newRow("statement") << u"'); DROP TABLE orders;--"_s;
+    QTest::newRow("like wildcards") << u"100% _скидка_ %_%"_s;
+    QTest::newRow("lines and tabs") << u"строка 1\r\nстрока 2\n\tтаб"_s;
+    QTest::newRow("unicode") << u"Ёжик 𝄞 emoji 😀 арабский مرحبا "_s + QChar(0x202E) + u"обратно"_s;
+}
+
+// An order with hostile in every field a clerk types, and as its key.
+inline OrderInput hostileInput(const QString &hostile, const QDateTime &at)
+{
+    OrderInput in = input(u"9123456789 "_s + hostile, hostile, 500, 200, at);
+    in.advertiserName = hostile;
+    in.clerk = hostile;
+    in.rubric = hostile;
+    in.clientKey = hostile;
     return in;
 }
 

@@ -85,14 +85,7 @@ int layout(const QString &url, const QString &name, const QString &adsPath, cons
         Result<QList<Order>> took = book.takeWaiting(
             name,
             [&](const QList<Order> &orders) {
-                AdList next = list;
-                for (const Order &order : orders) {
-                    next.appendEmpty();
-                    const int row = next.count() - 1;
-                    next.setField(row, AdList::Runs, QString::number(order.runs));
-                    next.setField(row, AdList::Text, order.text);
-                    next.setField(row, AdList::Rubric, order.rubric);
-                }
+                AdList next = DeskOrders::withAdsOf(list, orders);
                 Status saved = file.save(adsPath, next);
                 if (saved)
                     list = std::move(next);

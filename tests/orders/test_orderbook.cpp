@@ -583,15 +583,10 @@ void TestOrderBook::cancel()
 
 void TestOrderBook::storesVerbatim_data()
 {
-    QTest::addColumn<QString>("hostile");
-    QTest::newRow("quotes") << u"O'Brien \"кавычки\" «ёлочки» `back`"_s;
-    QTest::newRow("statement") << u"'); DROP TABLE orders;--"_s;
+    OrderBookTest::addHostileRows();
     QTest::newRow("statement 2") << u"\"; DELETE FROM payments; SELECT \""_s;
     QTest::newRow("semicolons") << u";;; ; ;"_s;
-    QTest::newRow("like wildcards") << u"100% _скидка_ %_%"_s;
     QTest::newRow("backslashes") << u"C:\\путь\\' \\0 \\n"_s;
-    QTest::newRow("lines and tabs") << u"строка 1\r\nстрока 2\n\tтаб"_s;
-    QTest::newRow("unicode") << u"Ёжик 𝄞 emoji 😀 арабский مرحبا "_s + QChar(0x202E) + u"обратно"_s;
     QTest::newRow("question marks") << u"? ?1 :name @x $y"_s;
 }
 
@@ -600,11 +595,7 @@ void TestOrderBook::storesVerbatim()
     QFETCH(QString, hostile);
     auto book = openBook();
     QVERIFY(book);
-    OrderInput in = input(u"9123456789 "_s + hostile, hostile, 500, 200, at(2026, 4, 1));
-    in.advertiserName = hostile;
-    in.clerk = hostile;
-    in.rubric = hostile;
-    in.clientKey = hostile;
+    const OrderInput in = OrderBookTest::hostileInput(hostile, at(2026, 4, 1));
     auto accepted = book->accept(in);
     QVERIFY2(accepted, qPrintable(accepted.status().message()));
     auto read = book->order(accepted->number);

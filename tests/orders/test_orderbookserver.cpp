@@ -183,14 +183,9 @@ void TestOrderBookServer::roles()
 
 void TestOrderBookServer::storesVerbatim_data()
 {
-    QTest::addColumn<QString>("hostile");
-    QTest::newRow("quotes") << u"O'Brien \"кавычки\" «ёлочки» `back`"_s;
-    QTest::newRow("statement") << u"'); DROP TABLE orders;--"_s;
+    OrderBookTest::addHostileRows();
     QTest::newRow("dollar quoting") << u"$$; DROP TABLE payments; $$ $a$ x $a$"_s;
-    QTest::newRow("like wildcards") << u"100% _скидка_ %_%"_s;
     QTest::newRow("backslashes") << u"C:\\путь\\' \\0 \\n E'\\x41'"_s;
-    QTest::newRow("lines and tabs") << u"строка 1\r\nстрока 2\n\tтаб"_s;
-    QTest::newRow("unicode") << u"Ёжик 𝄞 emoji 😀 арабский مرحبا "_s + QChar(0x202E) + u"обратно"_s;
     QTest::newRow("placeholders") << u"? ?1 :name @x $1 %s"_s;
 }
 
@@ -199,11 +194,7 @@ void TestOrderBookServer::storesVerbatim()
     QFETCH(QString, hostile);
     auto book = openBook();
     QVERIFY(book);
-    OrderInput in = input(u"9123456789 "_s + hostile, hostile, 500, 200, at(2026, 4, 1));
-    in.advertiserName = hostile;
-    in.clerk = hostile;
-    in.rubric = hostile;
-    in.clientKey = hostile;
+    const OrderInput in = OrderBookTest::hostileInput(hostile, at(2026, 4, 1));
     auto accepted = book->accept(in);
     QVERIFY2(accepted, qPrintable(accepted.status().message()));
     auto read = book->order(accepted->number);
